@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -294,36 +295,37 @@ TEST(Program, ASecondStopSignalEndsTheRunAtOnce) {
 }
 
 // A stop signal in the start-up, after the frame log and the run record were opened and before
-// the game runs, ends the process at once by that signal, as a second one does later: the run
-// record as it was before the run, the card as it was, the frame log with its first line alone
-// (the run has no frame), and no temporary file. Each run is held there by its script, a named
-// pipe that nothing writes: reading it waits for a writer.
-TEST(Program, AStopSignalInTheStartUpLeavesNoTemporaryFile) {
+// the game runs, ends the process at once by that signal: the files it was replacing stay as
+// they were before the run (the start-up ran no frame), a card being created is not made, and
+// no temporary file stays. Each run is held there by the lock of its missing card's folder, which
+// the test holds: the game says that it waits for it.
+TEST(Program, AStopSignalInTheStartUpLeavesTheFilesAsTheyWere) {
     for (const auto& r : stop_signals) {
         const earlier_files files;
-        const std::string script = files.dir + "/script.json";
-        ASSERT_EQ(mkfifo(script.c_str(), 0600), 0);
-        std::vector<std::string> args = files.args();
-        args.insert(args.end(), {"--script", script});
-        debugged_program p(QLM_GAME_BINARY, args, {});
-        ASSERT_GT(p.pid, 0);
+        const std::string card = files.dir + "/new.mcd";
+        const int folder = open(files.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        ASSERT_EQ(flock(folder, LOCK_EX | LOCK_NB), 0);
+        debugged_program p(QLM_GAME_BINARY,
+                           {"--log", files.log, "--record", files.record, "--memcard1", card, "--memcard2", "none"}, {});
+        ASSERT_TRUE(p.shows_while_running("port: memcard 1: " + card + " is missing: waiting up to 5 seconds for the lock "
+                                          "of its folder " + files.dir + ", which another program holds, to create it"))
+            << r.name << "\n" << p.log();
         const std::string pid = std::to_string(p.pid);
-        const std::vector<std::string> opened = {"card.mcd", "frames.log", "frames.log.tmp" + pid, "run.json",
-                                                 "run.json.tmp" + pid, "script.json"};
-        for (int attempt = 0; attempt < 6000 && names_in_folder(files.dir) != opened; attempt++) usleep(10000);
-        ASSERT_EQ(names_in_folder(files.dir), opened) << r.name << ": the log and the record opened\n" << p.log();
+        ASSERT_EQ(names_in_folder(files.dir),
+                  (std::vector<std::string>{"card.mcd", "frames.log", "frames.log.tmp" + pid, "run.json",
+                                            "run.json.tmp" + pid}))
+            << r.name << ": the log and the record opened";
         ASSERT_EQ(kill(p.pid, r.stop), 0);
         EXPECT_EQ(p.wait_exit(), -1) << r.name << ": ended by the signal\n" << p.log();
+        close(folder);
         ASSERT_TRUE(WIFSIGNALED(p.exit_raw)) << p.log();
         EXPECT_EQ(WTERMSIG(p.exit_raw), r.stop) << r.name;
         EXPECT_EQ(count_lines_containing(p.log(), "port: exit"), 0) << p.log();
-        EXPECT_EQ(count_lines_containing(p.log(), "port: start:"), 0) << "the game never ran\n" << p.log();
-        EXPECT_EQ(names_in_folder(files.dir),
-                  (std::vector<std::string>{"card.mcd", "frames.log", "run.json", "script.json"}))
-            << r.name << ": no temporary file";
+        EXPECT_EQ(names_in_folder(files.dir), (std::vector<std::string>{"card.mcd", "frames.log", "run.json"}))
+            << r.name << ": no temporary file, no new card";
         EXPECT_EQ(read_file(files.record), files.old_record) << r.name;
-        EXPECT_EQ(read_file(files.log), "# quilmo port frame log 1 (port/README.md)\n") << r.name;
-        EXPECT_TRUE(read_file_bytes(files.card) == files.old_card) << r.name;
+        EXPECT_EQ(read_file(files.log), files.old_log) << r.name;
     }
 }
 

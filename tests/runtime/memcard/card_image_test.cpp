@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -547,20 +546,6 @@ TEST(CardImage, ProgramCreatesAMissingCard) {
     EXPECT_EQ(read_file_bytes(path), formatted_card());
 }
 
-// Polls the program's log for a line while it runs: false when it ended first (its status then
-// in exit_raw) or, as a guard against a hung test only, wrote no such line for a minute.
-bool shows_while_running(debugged_program& p, const std::string& line) {
-    for (int attempt = 0; attempt < 6000; attempt++) {
-        if (count_lines_containing(p.log(), line) == 1) return waitpid(p.pid, &p.exit_raw, WNOHANG) == 0;
-        if (p.pid <= 0 || waitpid(p.pid, &p.exit_raw, WNOHANG) == p.pid) {
-            p.pid = -1;
-            return false;
-        }
-        usleep(10000);
-    }
-    return false;
-}
-
 // Another program holds the lock of the folder of a missing card (a game stopped by Ctrl+Z while
 // it creates its own card there): the game says at once that it waits, and for what. Let go in
 // time, the game creates the card and runs; still held after the wait's bound, the game stops
@@ -577,7 +562,7 @@ TEST(CardImage, ProgramWaitsABoundedTimeForTheLockOfAMissingCardsFolder) {
         ASSERT_GE(folder, 0);
         ASSERT_EQ(flock(folder, LOCK_EX | LOCK_NB), 0);
         debugged_program game(QLM_GAME_BINARY, {"--memcard1", card, "--memcard2", "none", "--crash-dir", crashes}, {});
-        ASSERT_TRUE(shows_while_running(game, "port: memcard 1: " + card +
+        ASSERT_TRUE(game.shows_while_running("port: memcard 1: " + card +
                                                   " is missing: waiting up to 5 seconds for the lock of its folder " +
                                                   dir + ", which another program holds, to create it"))
             << r.shows << "\n" << game.log();
