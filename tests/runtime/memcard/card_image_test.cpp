@@ -563,8 +563,8 @@ TEST(CardImage, ProgramWaitsABoundedTimeForTheLockOfAMissingCardsFolder) {
         ASSERT_EQ(flock(folder, LOCK_EX | LOCK_NB), 0);
         debugged_program game(QLM_GAME_BINARY, {"--memcard1", card, "--memcard2", "none", "--crash-dir", crashes}, {});
         ASSERT_TRUE(game.shows_while_running("port: memcard 1: " + card +
-                                                  " is missing: waiting up to 5 seconds for the lock of its folder " +
-                                                  dir + ", which another program holds, to create it"))
+                                             " is missing: waiting up to 5 seconds for the lock of its folder " + dir +
+                                             ", which another program holds, to create it"))
             << r.shows << "\n" << game.log();
         const std::string gave_up = "port: memcard 1: " + card + ": another program still holds the lock of its folder " +
                                     dir + " after 5 seconds: the card cannot be created";
