@@ -233,6 +233,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     apply_video_options(o);
+    // From here the start-up writes files: a stop signal gives up those it was replacing.
+    stop_signals_install();
     start_logging(o);
     int started = start_console(o, refresh);
     if (started != PORT_OPTIONS_GO_ON) return started;
@@ -243,8 +245,10 @@ int main(int argc, char** argv) {
     start_debug(o);
     set_quick_state_path(o);
     if (state_wanted() || o.debug_socket || o.window) state_enable();
-    // Until here a stop signal ends the start-up at once: nothing is running that it could lose.
-    stop_signals_install();
+    // Until here a stop signal ends the start-up at once, giving up every file it was replacing:
+    // nothing is running that it could lose.
+    stop_signals_note();
+    framelog_keep_when_abandoned();
     port_start();
     port_log("start: max-frames %ld, watchdog %d s, %ld Hz", (long)port_max_frames, port_watchdog_seconds,
              (long)port_rate);

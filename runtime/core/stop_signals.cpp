@@ -1,5 +1,6 @@
-// The stop signals: noted by the handler, acted on by the tick. A second one ends the process in
-// the handler, which then only gives up the files being replaced (a rename or an unlink each).
+// The stop signals: noted by the handler, acted on by the tick. One during the start-up, or a
+// second one, ends the process in the handler, which then only gives up the files being
+// replaced (a rename or an unlink each).
 #include "runtime/core/stop_signals.h"
 
 #include <signal.h>
@@ -13,12 +14,14 @@ namespace {
 
 const int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
+volatile sig_atomic_t noting;
 volatile sig_atomic_t noted;
 
 void on_stop_signal(int signal_number) {
-    if (noted) {
-        // The run did not end soon enough for the user, or hangs: the signal's own end now,
-        // which leaves every file being replaced as it was (a log as far as it got).
+    if (!noting || noted) {
+        // The start-up, or a run that did not end soon enough for the user or hangs: the
+        // signal's own end now, which leaves every file being replaced as it was (a log as far
+        // as it got).
         durable_abandon_open_files();
         signal(signal_number, SIG_DFL);
         raise(signal_number);
@@ -46,6 +49,8 @@ void stop_signals_install() {
     action.sa_flags = SA_RESTART;
     for (int s : stop_signals) sigaction(s, &action, nullptr);
 }
+
+void stop_signals_note() { noting = 1; }
 
 void stop_signal_check() {
     const int signal_number = noted;

@@ -308,9 +308,6 @@ bool framelog_open(const char* log_path, const char* record) {
             fprintf(stderr, "port: --log %s: %s\n", log_path, why);
             return false;
         }
-        // A run that ends by a signal (a crash, a second stop signal) puts its lines in place;
-        // line-buffered, it loses at most the current line.
-        if (log_output.durable) durable_keep_when_abandoned(&log_output.file);
         log_file = log_output.stream;
         stream_set_buffer(log_file);
         fputs("# quilmo port frame log 1 (port/README.md)\n", log_file);
@@ -324,6 +321,11 @@ bool framelog_open(const char* log_path, const char* record) {
         return false;
     }
     return true;
+}
+
+// Line-buffered, the log loses at most the current line.
+void framelog_keep_when_abandoned() {
+    if (log_file && log_output.durable) durable_keep_when_abandoned(&log_output.file);
 }
 
 void framelog_discard() {

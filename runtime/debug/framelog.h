@@ -13,6 +13,10 @@ struct state_stream;
 bool framelog_open(const char* log_path, const char* record_path);
 // Both files given up, each as it was before the run: a start-up that ends before the game.
 void framelog_discard();
+// From the game's start on: a run that ends by a signal (a crash, the watchdog, a second stop
+// signal) puts the log's lines so far in its place. Before it, such an end gives the log up as
+// framelog_discard does: the start-up ran no frame to log.
+void framelog_keep_when_abandoned();
 void framelog_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void framelog_frame();
 // name is nullptr for a data file.

@@ -55,6 +55,8 @@ struct parse_context {
     script_unknown_member unknown;
     const void* unknown_context;
     int step; // 1-based; 0 for the file as a whole
+    uint8_t* texts; // the program's texts, filled from texts_used on
+    size_t texts_used;
 };
 
 template <size_t N>
@@ -79,6 +81,27 @@ void tell_unknown(const parse_context& c, const json_node* o, const char* const 
         snprintf(member, sizeof member, "%s%s", prefix, key);
         c.unknown(c.unknown_context, c.step, member);
     }
+}
+
+// Room for every step's name and data: at most what their strings hold (a name and its NUL,
+// half a data string's hex digits).
+size_t texts_room(const json_node* steps) {
+    size_t room = 0;
+    for (size_t i = 0; i < steps->count; i++) {
+        const json_node* name = port_json_get(&steps->children[i], "name");
+        const json_node* data = port_json_get(&steps->children[i], "data");
+        if (name && name->kind == JSON_STRING) room += strlen(name->string) + 1;
+        if (data && data->kind == JSON_STRING) room += strlen(data->string) / 2;
+    }
+    return room;
+}
+
+// A copy of bytes in the program's texts, within the room texts_room gave.
+const uint8_t* keep(parse_context& c, const void* bytes, size_t size) {
+    uint8_t* at = c.texts + c.texts_used;
+    memcpy(at, bytes, size);
+    c.texts_used += size;
+    return at;
 }
 
 bool fail(parse_context& c, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -228,18 +251,19 @@ bool press(parse_context& c, const json_node* o, script_step* s) {
 }
 
 // Names become parts of dump file names: no directories, no "." or "..".
-bool dump_name(parse_context& c, const json_node* o, const char* kind, char (&out)[SCRIPT_NAME_SIZE]) {
+bool dump_name(parse_context& c, const json_node* o, const char* kind, const char** out) {
     const json_node* node = port_json_get(o, "name");
-    const char* name = "unnamed";
-    if (node) {
-        if (node->kind != JSON_STRING) return fail(c, "%s: `name` is a string", kind);
-        name = node->string;
+    if (!node) {
+        *out = "unnamed";
+        return true;
     }
+    if (node->kind != JSON_STRING) return fail(c, "%s: `name` is a string", kind);
+    const char* name = node->string;
     size_t length = strlen(name);
     if (length >= SCRIPT_NAME_SIZE || strchr(name, '/') || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
         return fail(c, "%s: `name` must be a file name (no \"/\", not \".\" or \"..\", at most %d bytes)", kind,
                     (int)SCRIPT_NAME_SIZE - 1);
-    memcpy(out, name, length + 1);
+    *out = (const char*)keep(c, name, length + 1);
     return true;
 }
 
@@ -250,7 +274,7 @@ bool walk(parse_context& c, const json_node* o, script_step* s) {
 }
 
 bool checkpoint(parse_context& c, const json_node* o, script_step* s) {
-    if (!dump_name(c, o, "checkpoint", s->name)) return false;
+    if (!dump_name(c, o, "checkpoint", &s->name)) return false;
     int image = flag(o, "image", 1);
     if (!image) return fail(c, "checkpoint: `image` is true or false");
     s->image = image == 2;
@@ -260,14 +284,16 @@ bool checkpoint(parse_context& c, const json_node* o, script_step* s) {
 bool vram(parse_context& c, const json_node* o, script_step* s) {
     if (!optional(c, o, "frames", 0, max_count, 1, &s->frames)) return false;
     if (s->frames == 0) return fail(c, "vram: `frames` is 0");
-    return dump_name(c, o, "vram", s->name);
+    return dump_name(c, o, "vram", &s->name);
 }
 
 bool write_data(parse_context& c, const json_node* data, script_step* s) {
     if (data->kind != JSON_STRING) return fail(c, "write_mem: `data` is a string of hex digit pairs");
+    uint8_t bytes[SCRIPT_DATA_MAX];
     size_t count = 0;
-    bool ok = debug_hex_decode(data->string, s->data, SCRIPT_DATA_MAX, &count);
+    bool ok = debug_hex_decode(data->string, bytes, SCRIPT_DATA_MAX, &count);
     if (!ok) return fail(c, "write_mem: `data` is a string of hex digit pairs (1 to %d bytes)", (int)SCRIPT_DATA_MAX);
+    s->data = keep(c, bytes, count);
     s->data_count = (uint32_t)count;
     return true;
 }
@@ -362,13 +388,18 @@ int script_parse(const char* text, size_t length, const char* path, script_progr
         snprintf(error, sizeof error, "not JSON: %s", json_error);
         return 0;
     }
-    parse_context c = {error, 0, 0, unknown, unknown_context, 0};
+    parse_context c = {error, 0, 0, unknown, unknown_context, 0, nullptr, 0};
     const json_node* steps = port_json_get(root, "steps");
     bool ok = header(c, root, path, out);
     if (ok && (!steps || steps->kind != JSON_ARRAY)) ok = fail(c, "`steps` (an array) missing");
     if (ok && steps->count) {
         out->steps = (script_step*)calloc(steps->count, sizeof(script_step));
         if (!out->steps) ok = fail(c, "out of memory");
+    }
+    const size_t room = ok ? texts_room(steps) : 0;
+    if (room) {
+        c.texts = out->texts = (uint8_t*)malloc(room);
+        if (!out->texts) ok = fail(c, "out of memory");
     }
     for (size_t i = 0; ok && i < steps->count; i++) {
         c.step = (int)i + 1;
@@ -385,7 +416,9 @@ int script_parse(const char* text, size_t length, const char* path, script_progr
 
 void script_program_free(script_program* program) {
     free(program->steps);
+    free(program->texts);
     program->steps = nullptr;
+    program->texts = nullptr;
     program->step_count = 0;
 }
 

@@ -41,11 +41,11 @@ struct script_step {
     int64_t release;
     int64_t repeat;        // -1 when absent
     double x, y, tol;
-    char name[SCRIPT_NAME_SIZE];
+    const char* name;      // checkpoint, vram: in the program's texts, or the default's
     int32_t image;
     uint32_t address;      // write_mem
     uint32_t data_count;   // 0: value, size and mask
-    uint8_t data[SCRIPT_DATA_MAX];
+    const uint8_t* data;   // data_count bytes in the program's texts
     uint32_t value, size, mask;
 };
 
@@ -56,6 +56,9 @@ struct script_program {
     int32_t pad2;
     int32_t step_count;
     script_step* steps;
+    // The steps' names and data in one block, which their pointers point into: a step holds
+    // only what its own text gave, so a long script costs memory in proportion to its file.
+    uint8_t* texts;
 };
 
 // Told once of each member that the reader does not know and so ignores: the 1-based number of

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/core/clock.h"
 #include "runtime/core/durable_file.h"
 #include "runtime/core/host.h"
 #include "runtime/core/log.h"
@@ -23,6 +24,11 @@
 namespace {
 
 enum : int { REASON_SIZE = 256 };
+
+// How long a missing card waits for its folder's lock. Another game holds it only while it
+// creates a card there, a moment; one that holds it longer is stopped (Ctrl+Z) or hung.
+constexpr int folder_lock_wait_seconds = 5;
+constexpr int folder_lock_poll_ms = 20;
 
 // Allocated on the first open of its slot and kept for the whole run.
 struct card_holder {
@@ -177,20 +183,41 @@ void describe(const durable_file& f, durable_result result, char* out, size_t si
     }
 }
 
+// The folder's lock, waited for at most folder_lock_wait_seconds; the wait is said at once.
+// False when another program still holds it then. A file system without locks goes on without.
+bool lock_folder(int folder_fd, int shown, const char* path, const char* folder) {
+    if (take_lock(folder_fd) != EWOULDBLOCK) return true;
+    port_log("memcard %d: %s is missing: waiting up to %d seconds for the lock of its folder %s, which another "
+             "program holds, to create it",
+             shown, path, folder_lock_wait_seconds, folder);
+    const int64_t deadline = clock_ns() + folder_lock_wait_seconds * 1000000000LL;
+    while (clock_ns() < deadline) {
+        sys_sleep_ms(folder_lock_poll_ms);
+        if (take_lock(folder_fd) != EWOULDBLOCK) return true;
+    }
+    port_log("memcard %d: %s: another program still holds the lock of its folder %s after %d seconds: the card "
+             "cannot be created",
+             shown, path, folder, folder_lock_wait_seconds);
+    return false;
+}
+
+enum card_made : int { CARD_MADE, CARD_FOUND, CARD_FOLDER_HELD };
+
 // A missing card, created formatted and locked before it takes its name. The folder is locked
 // meanwhile, so that two games that create one card at once do not each make a file of their
-// own: the second finds the first one's. False when the file exists now.
-bool create_locked(card_holder* h, int shown, const char* path) {
+// own: the second finds the first one's (CARD_FOUND).
+card_made create_locked(card_holder* h, int shown, const char* path) {
     char final_path[DURABLE_PATH_SIZE], folder[DURABLE_PATH_SIZE];
     folder_of(durable_final_path(path, final_path, sizeof final_path) ? final_path : path, folder, sizeof folder);
     const int folder_fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder_fd >= 0)
-        while (flock(folder_fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
+    if (folder_fd >= 0 && !lock_folder(folder_fd, shown, path, folder)) {
+        close(folder_fd);
+        return CARD_FOLDER_HELD;
+    }
     struct stat st;
     if (stat(path, &st) == 0) {
         if (folder_fd >= 0) close(folder_fd);
-        return false;
+        return CARD_FOUND;
     }
     cardfs_format_image(h->image);
     durable_file f;
@@ -209,7 +236,7 @@ bool create_locked(card_holder* h, int shown, const char* path) {
     describe(f, written, reason, sizeof reason);
     if (written != DURABLE_OK && written != DURABLE_NO_FOLDER)
         port_fatal("memcard %d: cannot create %s: %s", shown, path, reason);
-    return true;
+    return CARD_MADE;
 }
 
 // Logs a refused save once: the same reason again (the game tries a change three times, and
@@ -306,7 +333,13 @@ bool memcard_open(int slot, const char* path) {
         if (!h->path) port_fatal("memcard: out of memory");
         int fd = -1;
         card_open opened;
-        while ((opened = open_locked(shown, path, &fd)) == CARD_MISSING && !create_locked(h, shown, path)) {
+        card_made made = CARD_FOUND;
+        while ((opened = open_locked(shown, path, &fd)) == CARD_MISSING &&
+               (made = create_locked(h, shown, path)) == CARD_FOUND) {
+        }
+        if (made == CARD_FOLDER_HELD) {
+            cardfs_attach_card(slot, nullptr, nullptr);
+            return false;
         }
         if (opened == CARD_BUSY) port_log("memcard %d: %s: another running game uses this card file", shown, path);
         if (opened == CARD_BUSY || opened == CARD_NOT_A_FILE) {

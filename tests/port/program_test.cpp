@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -203,15 +205,17 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
+// The signals that stop a run, by name.
+const struct {
+    int stop;
+    const char* name;
+} stop_signals[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
+
 // A stop signal (a closed terminal, a logout, a process manager's stop) ends a run as the
 // game's own quit does: status 0, the exit line naming the signal, the frame log and the run
 // record closed with it. Each run is held by the debug channel after a few frames.
 TEST(Program, AStopSignalEndsTheRunAsTheGamesQuitDoes) {
-    const struct {
-        int stop;
-        const char* name;
-    } rows[] = {{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}};
-    for (const auto& r : rows) {
+    for (const auto& r : stop_signals) {
         debugged_program p(QLM_STANDIN_BINARY, {"--log", "{dir}/frames.log", "--record", "{dir}/run.json"}, {});
         const int fd = p.connect_client();
         ASSERT_GE(fd, 0) << p.log();
@@ -288,6 +292,41 @@ TEST(Program, ASecondStopSignalEndsTheRunAtOnce) {
     expect_the_runs_lines(read_file(files.log), 3, "a second stop signal");
     EXPECT_EQ(names_in_folder(files.dir), (std::vector<std::string>{"card.mcd", "frames.log", "run.json"}))
         << "no temporary file";
+}
+
+// A stop signal in the start-up, after the frame log and the run record were opened and before
+// the game runs, ends the process at once by that signal: the files it was replacing stay as
+// they were before the run (the start-up ran no frame), a card being created is not made, and
+// no temporary file stays. Each run is held there by the lock of its missing card's folder, which
+// the test holds: the game says that it waits for it.
+TEST(Program, AStopSignalInTheStartUpLeavesTheFilesAsTheyWere) {
+    for (const auto& r : stop_signals) {
+        const earlier_files files;
+        const std::string card = files.dir + "/new.mcd";
+        const int folder = open(files.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        ASSERT_EQ(flock(folder, LOCK_EX | LOCK_NB), 0);
+        debugged_program p(QLM_GAME_BINARY,
+                           {"--log", files.log, "--record", files.record, "--memcard1", card, "--memcard2", "none"}, {});
+        ASSERT_TRUE(p.shows_while_running("port: memcard 1: " + card + " is missing: waiting up to 5 seconds for the lock "
+                                          "of its folder " + files.dir + ", which another program holds, to create it"))
+            << r.name << "\n" << p.log();
+        const std::string pid = std::to_string(p.pid);
+        ASSERT_EQ(names_in_folder(files.dir),
+                  (std::vector<std::string>{"card.mcd", "frames.log", "frames.log.tmp" + pid, "run.json",
+                                            "run.json.tmp" + pid}))
+            << r.name << ": the log and the record opened";
+        ASSERT_EQ(kill(p.pid, r.stop), 0);
+        EXPECT_EQ(p.wait_exit(), -1) << r.name << ": ended by the signal\n" << p.log();
+        close(folder);
+        ASSERT_TRUE(WIFSIGNALED(p.exit_raw)) << p.log();
+        EXPECT_EQ(WTERMSIG(p.exit_raw), r.stop) << r.name;
+        EXPECT_EQ(count_lines_containing(p.log(), "port: exit"), 0) << p.log();
+        EXPECT_EQ(names_in_folder(files.dir), (std::vector<std::string>{"card.mcd", "frames.log", "run.json"}))
+            << r.name << ": no temporary file, no new card";
+        EXPECT_EQ(read_file(files.record), files.old_record) << r.name;
+        EXPECT_EQ(read_file(files.log), files.old_log) << r.name;
+    }
 }
 
 // A crash and the watchdog leave the frame log's lines in the log's place, the earlier run

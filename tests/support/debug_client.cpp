@@ -92,6 +92,18 @@ int debugged_program::wait_exit() {
     return WIFEXITED(exit_raw) ? WEXITSTATUS(exit_raw) : -1;
 }
 
+bool debugged_program::shows_while_running(const std::string& line) {
+    for (int attempt = 0; attempt < 6000; attempt++) {
+        if (count_lines_containing(log(), line) > 0) return waitpid(pid, &exit_raw, WNOHANG) == 0;
+        if (pid <= 0 || waitpid(pid, &exit_raw, WNOHANG) == pid) {
+            pid = -1;
+            return false;
+        }
+        usleep(10000);
+    }
+    return false;
+}
+
 std::string debugged_program::log() const {
     std::ifstream f(err_path);
     std::stringstream s;

@@ -22,6 +22,10 @@ public:
     std::string socket_address() const;
     // The exit status once the program ends (-1 when killed by a signal).
     int wait_exit();
+    // Polls the log for a line while the program runs: true when the line came and the program
+    // still runs; false when it ended first (how, in exit_raw) or, as a guard against a hung test
+    // only, wrote no such line for a minute.
+    bool shows_while_running(const std::string& line);
     std::string log() const;
 
     std::string dir, socket_path, err_path;

@@ -1,12 +1,18 @@
 // Reading input scripts: defaults, the step records, and every load error with its text and
 // the number of the step at fault.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <string>
 #include <vector>
 
+#include "runtime/core/sanitizer.h"
 #include "runtime/debug/script_parse.h"
 #include "support/markdown_section.h"
+
+#ifdef QLM_ADDRESS_SANITIZER
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace { namespace QLM_UNIT {
 
@@ -221,6 +227,60 @@ TEST(ScriptParse, LoadErrorsGiveTheirTextAndStep) {
         if (c.step) {
             EXPECT_EQ(r.error, c.error) << c.shows;
         }
+    }
+}
+
+// The bytes the process's heap holds for its callers.
+size_t heap_in_use() {
+#ifdef QLM_ADDRESS_SANITIZER
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+#endif
+}
+
+// A parsed step holds what its own text gave, not room for the longest name and data in each:
+// a script of many short steps (two million one-frame waits are a 74 MB file) holds memory in
+// proportion to its file. Each step's name and data stay its own.
+TEST(ScriptParse, AParsedScriptHoldsMemoryInProportionToItsFile) {
+    constexpr int steps = 20000;
+    constexpr size_t bytes_per_file_byte = 12;
+    const struct {
+        const char* shows;
+        std::string step;
+    } rows[] = {
+        {"one-frame waits", R"({"type": "wait_frames", "frames": 1})"},
+        {"resets, the shortest step", R"({"type":"reset"})"},
+        {"named checkpoints", R"({"type":"checkpoint","name":"boss"})"},
+        {"vram dumps with the longest name", R"({"type":"vram","name":")" + std::string(255, 'v') + R"("})"},
+        {"writes of 256 bytes", R"({"type":"write_mem","addr":0,"data":")" + std::string(510, '0') + R"(ff"})"},
+    };
+    for (const auto& r : rows) {
+        std::string text = "{\"steps\": [" + r.step;
+        text.reserve(text.size() + steps * (r.step.size() + 1) + 2);
+        for (int i = 1; i < steps; i++) text += "," + r.step;
+        text += "]}";
+        const size_t before = heap_in_use();
+        parse_result p = parse(text);
+        const size_t held = heap_in_use() - before;
+        ASSERT_TRUE(p.ok) << r.shows << ": " << p.error;
+        ASSERT_EQ(p.program.step_count, steps) << r.shows;
+        EXPECT_LE(held, bytes_per_file_byte * text.size())
+            << r.shows << ": " << held / steps << " bytes a step of " << r.step.size() + 1 << " in the file";
+        const script_step& last = p.program.steps[steps - 1];
+        if (last.kind == SCRIPT_CHECKPOINT) {
+            EXPECT_STREQ(last.name, "boss") << r.shows;
+        }
+        if (last.kind == SCRIPT_VRAM) {
+            EXPECT_EQ(std::string(last.name), std::string(255, 'v')) << r.shows;
+        }
+        if (last.kind == SCRIPT_WRITE_MEM) {
+            EXPECT_EQ(last.data_count, 256u) << r.shows;
+            EXPECT_EQ(last.data[255], 0xFF) << r.shows;
+            EXPECT_EQ(p.program.steps[0].data[255], 0xFF) << r.shows << ": the first step's data stays its own";
+        }
+        script_program_free(&p.program);
     }
 }
 

@@ -3,7 +3,9 @@
 // made read-only, a full disk), the two slots on one file, and the lock that keeps a card
 // file to one running game.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -542,6 +544,51 @@ TEST(CardImage, ProgramCreatesAMissingCard) {
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_NE(run.err.find("port: memcard 1: " + path + ": a new formatted card"), std::string::npos) << run.err;
     EXPECT_EQ(read_file_bytes(path), formatted_card());
+}
+
+// Another program holds the lock of the folder of a missing card (a game stopped by Ctrl+Z while
+// it creates its own card there): the game says at once that it waits, and for what. Let go in
+// time, the game creates the card and runs; still held after the wait's bound, the game stops
+// before it starts with one line more and status 64, as for a card in use, leaving nothing in
+// the folder and no crash report.
+TEST(CardImage, ProgramWaitsABoundedTimeForTheLockOfAMissingCardsFolder) {
+    const struct {
+        const char* shows;
+        bool let_go;
+    } rows[] = {{"let go while the game waits", true}, {"held past the bound", false}};
+    for (const auto& r : rows) {
+        const std::string dir = make_scratch_dir(), card = dir + "/card1.mcd", crashes = make_scratch_dir();
+        int folder = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(folder, 0);
+        ASSERT_EQ(flock(folder, LOCK_EX | LOCK_NB), 0);
+        debugged_program game(QLM_GAME_BINARY, {"--memcard1", card, "--memcard2", "none", "--crash-dir", crashes}, {});
+        ASSERT_TRUE(game.shows_while_running("port: memcard 1: " + card +
+                                             " is missing: waiting up to 5 seconds for the lock of its folder " + dir +
+                                             ", which another program holds, to create it"))
+            << r.shows << "\n" << game.log();
+        const std::string gave_up = "port: memcard 1: " + card + ": another program still holds the lock of its folder " +
+                                    dir + " after 5 seconds: the card cannot be created";
+        if (r.let_go) {
+            close(folder);
+            folder = -1;
+            const int fd = game.connect_client();
+            ASSERT_GE(fd, 0) << r.shows << "\n" << game.log();
+            EXPECT_EQ(request(fd, R"({"id": 1, "op": "quit"})"), R"({"id": 1, "ok": true})");
+            EXPECT_EQ(game.wait_exit(), 0) << r.shows << "\n" << game.log();
+            close(fd);
+            EXPECT_EQ(count_lines_containing(game.log(), "port: memcard 1: " + card + ": a new formatted card"), 1)
+                << game.log();
+            EXPECT_EQ(count_lines_containing(game.log(), gave_up), 0) << game.log();
+            EXPECT_EQ(read_file_bytes(card), formatted_card()) << r.shows;
+        } else {
+            EXPECT_EQ(game.wait_exit(), PORT_EXIT_USAGE) << r.shows << "\n" << game.log();
+            EXPECT_TRUE(game.log().ends_with("\n" + gave_up + "\n")) << r.shows << ": the last line\n" << game.log();
+            EXPECT_EQ(count_lines_containing(game.log(), "port: exit"), 0) << "the game never started\n" << game.log();
+            EXPECT_EQ(names_in_folder(dir), std::vector<std::string>{}) << r.shows << ": no card, no temporary file";
+        }
+        EXPECT_EQ(names_in_folder(crashes), std::vector<std::string>{}) << r.shows << ": no crash report";
+        if (folder >= 0) close(folder);
+    }
 }
 
 // A card in a folder that does not exist: the line names the card and says so, not the
