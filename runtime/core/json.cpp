@@ -179,7 +179,9 @@ bool json_read_string(json_reader* r, char** out) {
         free(t.bytes);
         return false;
     }
-    *out = t.bytes;
+    // The doubling buffer's spare room would stay with the tree for as long as it lives.
+    char* fitted = (char*)realloc(t.bytes, t.length + 1);
+    *out = fitted ? fitted : t.bytes;
     return true;
 }
 
@@ -256,6 +258,17 @@ bool json_reserve_child(json_node* node, size_t* capacity) {
     return true;
 }
 
+// A closed container keeps room for its own children only: a tree of many small objects (a
+// long input script) would otherwise hold eight children's room in each.
+void json_fit_children(json_node* node, size_t capacity) {
+    if (node->count == capacity) return;
+    json_node* children = (json_node*)realloc(node->children, node->count * sizeof(json_node));
+    if (children) node->children = children;
+    if (node->kind != JSON_OBJECT) return;
+    char** keys = (char**)realloc(node->keys, node->count * sizeof(char*));
+    if (keys) node->keys = keys;
+}
+
 // A new null child at the end; it counts at once, so a failure inside it is freed with
 // the rest of the tree.
 json_node* json_add_child(json_node* node, char* key) {
@@ -319,6 +332,7 @@ bool json_read_container(json_reader* r, json_node* node, int depth) {
         json_skip_space(r);
     }
     r->pos++;
+    json_fit_children(node, capacity);
     return true;
 }
 

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "support/heap_in_use.h"
+
 namespace { namespace QLM_UNIT {
 
 struct json_tree_free {
@@ -358,6 +360,37 @@ TEST(JsonFree, AcceptsNothingAndLeavesANullNode) {
     EXPECT_EQ(root->children[0].count, 0u);
     EXPECT_EQ(root->children[0].children, nullptr);
     EXPECT_EQ(written(root.get(), 0), "{\"a\": null}");
+}
+
+// A tree holds memory in proportion to its text: a closed container keeps no spare room for
+// children and a string none for characters, so a long array of small objects (an input script
+// of two million one-frame waits) does not take many times its file.
+TEST(JsonReader, ATreeHoldsMemoryInProportionToItsText) {
+    constexpr int elements = 20000;
+    constexpr size_t bytes_per_text_byte = 12;
+    const struct {
+        const char* shows;
+        std::string element;
+    } rows[] = {
+        {"one-frame waits", R"({"type": "wait_frames", "frames": 1})"},
+        {"named checkpoints", R"({"type":"checkpoint","name":"boss"})"},
+        {"arrays of two strings", R"(["first string", "second string"])"},
+    };
+    for (const auto& r : rows) {
+        std::string text = "[" + r.element;
+        text.reserve(text.size() + elements * (r.element.size() + 1) + 1);
+        for (int i = 1; i < elements; i++) text += "," + r.element;
+        text += "]";
+        const size_t before = heap_in_use();
+        json_tree root = parse(text);
+        const size_t held = heap_in_use() - before;
+        ASSERT_TRUE(root) << r.shows;
+        ASSERT_EQ(root->count, (size_t)elements) << r.shows;
+        EXPECT_LE(held, bytes_per_text_byte * text.size())
+            << r.shows << ": " << held / elements << " bytes an element of " << r.element.size() + 1 << " in the text";
+        // The tree reads back as it was written.
+        EXPECT_EQ(written(&root->children[elements - 1], 0), written(&root->children[0], 0)) << r.shows;
+    }
 }
 
 }} // namespace

@@ -1,18 +1,13 @@
 // Reading input scripts: defaults, the step records, and every load error with its text and
 // the number of the step at fault.
 #include <gtest/gtest.h>
-#include <malloc.h>
 
 #include <string>
 #include <vector>
 
-#include "runtime/core/sanitizer.h"
 #include "runtime/debug/script_parse.h"
+#include "support/heap_in_use.h"
 #include "support/markdown_section.h"
-
-#ifdef QLM_ADDRESS_SANITIZER
-#include <sanitizer/allocator_interface.h>
-#endif
 
 namespace { namespace QLM_UNIT {
 
@@ -228,16 +223,6 @@ TEST(ScriptParse, LoadErrorsGiveTheirTextAndStep) {
             EXPECT_EQ(r.error, c.error) << c.shows;
         }
     }
-}
-
-// The bytes the process's heap holds for its callers.
-size_t heap_in_use() {
-#ifdef QLM_ADDRESS_SANITIZER
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    const struct mallinfo2 m = mallinfo2();
-    return m.uordblks + m.hblkhd;
-#endif
 }
 
 // A parsed step holds what its own text gave, not room for the longest name and data in each:
