@@ -228,6 +228,10 @@ std::vector<uint8_t> stage_image(const stage_recipe& r) {
         init.store(0x3C, (uint32_t)bank);
         init.store(0x40, (uint32_t)music);
     }
+    for (int32_t music : r.more_music) {
+        init.unless_mode_below_20(3);
+        init.store(0x40, (uint32_t)music);
+    }
     init.w.push_back(jr(ra));
     init.w.push_back(nop());
     put_words(image, INIT, init.w);
@@ -344,6 +348,7 @@ std::vector<uint8_t> routines_file(const routines_file_recipe& f) {
     r.events_at = f.events_at;
     r.wide = f.wide;
     r.image_bytes = f.bytes;
+    r.more_music = f.more_music;
     std::vector<uint8_t> image = stage_image(r);
     std::vector<uint32_t> task_addresses;
     for (const routine_recipe& t : f.tasks) {

@@ -346,6 +346,7 @@ struct stage_recipe {
     uint8_t tint[4];
     int32_t bank, music;
     std::vector<std::pair<int32_t, int32_t>> second_pairs; // each behind a branch on game_mode
+    std::vector<int32_t> more_music; // music stores each behind a branch on game_mode, after the slots
     std::vector<std::pair<int32_t, int32_t>> slots;
     bool map_is_new = true;
     std::vector<uint32_t> encounters = {ENCOUNTERS}; // all but the first behind a branch on game_mode
@@ -468,6 +469,7 @@ struct routines_file_recipe {
     uint32_t events_at = EVENTS;
     uint32_t bytes = IMAGE_BYTES;
     bool wide = false;
+    std::vector<int32_t> more_music = {}; // as stage_recipe's
 };
 std::vector<uint8_t> routines_file(const routines_file_recipe& f);
 // Puts the script objects' routines at their table's addresses in the overlay: the table holds

@@ -282,6 +282,33 @@ TEST_F(InfoMenu, AnotherEntryShowsItsDescriptionAndReturnsToTheListWhenItHasRunT
     }
 }
 
+TEST_F(InfoMenu, ConfirmWhileADescriptionIsStillWrittenShowsTheRestOfItsPageAtOnce) {
+    wstag210_info_menu_task* m = open("WSTAG210", 8, 274, 1);
+    ASSERT_NE(m, nullptr);
+    frame(CONFIRM);
+    message_window* text = window(m, WSTAG_INFO_MENU_TEXT_PLACE);
+    for (int32_t f = 0; f < 40 && m->task.substate != 5; f++) frame();
+    ASSERT_EQ(m->task.substate, 5);
+    // The description's glyphs drawn this frame, below the list.
+    auto glyphs_drawn = [&] {
+        size_t n = 0;
+        for (const stage_drawn_sprite& d : stage_script_drawn_sprites(layer, text->ot_entry)) n += d.y >= 176;
+        return n;
+    };
+    const size_t whole = window_text(&m->task, WSTAG_INFO_MENU_TEXT_PLACE).size();
+    frame();
+    ASSERT_LT(glyphs_drawn(), whole) << "at speed 6 the description is still being written";
+    recorded_sounds().clear();
+    frame(CONFIRM);
+    EXPECT_EQ(glyphs_drawn(), whole) << "the whole page shows in the frame of the press";
+    EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{}) << "no page sound: the text did not wait";
+    EXPECT_EQ(m->arrow, 0);
+    frame();
+    EXPECT_EQ(glyphs_drawn(), whole) << "and stays whole";
+    EXPECT_TRUE(back_to_list(m));
+    EXPECT_EQ(m->task.substate, 2);
+}
+
 TEST_F(InfoMenu, WhileADescriptionWaitsForAButtonTheArrowBlinksThroughFivePaletteRows) {
     // Entry 1's description (line 10) waits for confirm after its glyph.
     wstag210_info_menu_task* m = open("WSTAG210", 8, 274, 1, 10);

@@ -120,12 +120,13 @@ struct floor_file {
     std::vector<uint32_t> sequences = {0, LIST_1, LIST_2, 0, LIST_4, LIST_5};
     std::vector<std::pair<uint32_t, std::vector<uint8_t>>> bytes; // written last
     flames_file flames = {};
+    std::vector<int32_t> more_music = {}; // music stores after the base's, each behind a branch
 };
 
 std::vector<uint8_t> floor_image(const floor_file& f) {
     std::vector<uint8_t> image = routines_file({"WSTAG780", OWN_STAGE_TASK, {}, wstag780_tasks(f.flames),
                                                 {HANDLERS, HANDLERS + 8, HANDLERS + 16, HANDLERS + 24, HANDLERS + 32},
-                                                {}, MANY_EVENTS, LARGE_IMAGE});
+                                                {}, MANY_EVENTS, LARGE_IMAGE, false, f.more_music});
     put_flames(image, f.flames);
     put_routine(image, {CONSTRUCTOR_801, {}, {TASK_1}});
     put_words(image, SEQUENCES, f.sequences);
@@ -229,6 +230,27 @@ TEST_F(SpecialMapsImport, AChannelsQuadNeedsNoTextureOfItsKind) {
     // A record kind of 2 names a texture the table lacks.
     f.bytes.push_back({QUADS + 18 * 7 + 16, {2, 0}});
     EXPECT_EQ(import_image("WSTAG780", floor_image(f)), "floor_quads: quad 7's kind 2 is not one of the 1 textures");
+}
+
+// Map 0x2D7's init stores its music as the base or, by game mode, the base with 1, 2 or 3.
+TEST_F(SpecialMapsImport, Map2D7sMusicIsItsBaseOrTheBaseWithAGameModesNumber) {
+    name_object_801();
+    const struct {
+        const char* shows;
+        std::vector<int32_t> music;
+        const char* failure;
+    } cases[] = {
+        {"the base with 1, 2 and 3", {0x60A40001, 0x60A40002, 0x60A40003}, ""},
+        {"the base alone", {}, ""},
+        {"the base with 4", {0x60A40002, 0x60A40004}, "stage_init: music is 0x60A40004, not one chosen by game_mode"},
+        {"another bank's music with 1", {0x60A80001}, "stage_init: music is 0x60A80001, not one chosen by game_mode"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        floor_file f;
+        f.more_music = c.music;
+        EXPECT_EQ(import_image("WSTAG780", floor_image(f)), c.failure);
+    }
 }
 
 TEST_F(SpecialMapsImport, AFloorWhoseIndexesLeaveItsTablesFailsByName) {

@@ -517,6 +517,35 @@ TEST_F(WanderScenes, TheSingleAndPairedPropsOfMap236ShowTheirImagesAndClose) {
     EXPECT_EQ(b->visible, 0);
 }
 
+// A vanishing list of the data may hold image 300: the flyer's piece hides for that entry and
+// shows again with the next, at the flyer's place.
+TEST_F(WanderScenes, AFlyerHidesItsPieceForAVanishingEntryOf300) {
+    const wstag_desc* d = load("WSTAG460", flyer_map());
+    ASSERT_NE(d, nullptr);
+    const frame_list_entry vanishing[] = {{4, 2}, {WSTAG_SCENE_HIDDEN_IMAGE, 2}, {6, 2}, {FRAME_LIST_END, 999}};
+    d->data->frame_lists[WSTAG_LIST_SCENE_SINGLE + 7] = vanishing;
+    task_object* controller = enter(0);
+    run(controller, 3);
+    wstag460_controller_command(controller, 844, 0);
+    wstag_scene_wanderer* flyer = wanderer(controller, 2);
+    for (int32_t f = 0; f < 400 && flyer->task.state != 2; f++) run(controller);
+    ASSERT_EQ(flyer->task.state, 2) << "the first flyer vanishes";
+    map_piece* body = at(1);
+    std::vector<std::pair<int32_t, int32_t>> seen; // (visible, row)
+    for (int32_t f = 0; f < 8; f++) {
+        run(controller);
+        seen.push_back({body->visible, body->visible ? body->palette_row : -1});
+        if (body->visible) {
+            EXPECT_EQ(body->x, flyer->current_x) << "frame " << f;
+            EXPECT_EQ(body->y, flyer->current_y) << "frame " << f;
+        }
+    }
+    const std::vector<std::pair<int32_t, int32_t>> vanish = {{1, 4}, {0, -1}, {0, -1}, {1, 6},
+                                                             {1, 6}, {0, -1}, {0, -1}, {0, -1}};
+    EXPECT_EQ(seen, vanish);
+    EXPECT_EQ(flyer->mode, WSTAG_SCENE_GONE);
+}
+
 TEST_F(WanderScenes, ASecondCommandSendsEveryActorAwayAgainEvenTheHiddenOnes) {
     ASSERT_NE(load("WSTAG460", flyer_map()), nullptr);
     task_object* controller = enter(0);
