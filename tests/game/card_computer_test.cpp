@@ -443,6 +443,8 @@ TEST_F(CardComputer, APlayCodeIsUsableWhenItFindsSomethingToActOn) {
         {114, 0, 0, false, 1, "code 114 with a card in it", {}, 1},
         {135, 0, 0, true, 0, "code 135 with no record of category 6 of side 1"},
         {135, 0, 0, false, 0, "code 135 with one of side 0", {{CATEGORY_6, 1, 1, 2}}},
+        {136, 0, 0, true, 0, "code 136 with a record of side 1 alone"},
+        {136, 0, 0, false, 1, "code 136 with one of side 0", {{CATEGORY_6, 1, 1, 2}}},
         {137, 0, 0, true, 0, "code 137 with a record of side 1 alone"},
         {137, 0, 0, false, 1, "code 137 with one of side 0", {{PLAIN, 1, 1, 2}}},
         {138, 0, 0, false, 0, "code 138 with a record of side 0 of category 1", {{PLAIN, 1, 1, 2}}},
