@@ -294,6 +294,28 @@ TEST_F(CardChoice, ACardThatPutsAHandCardDownIsPresentedOnTheTable) {
     EXPECT_EQ(card_drawn_pixel(24 + 4 + 3, 50 + 33 + 3), card_square_colour(1, 30)) << "side 1's record; picture: " << path;
 }
 
+TEST_F(CardChoice, TheComputersCounterCardLinksAndMarksTheCardItAnswers) {
+    card_drawing_on();
+    hand(0, {CARD_PLAY_115});
+    hand(1, {CARD_COUNTER});
+    plan_groups({4});
+    state->counter_list[0] = CARD_PLAY_115;
+    state->counter_list[1] = 255;
+    begin(0);
+    ASSERT_GE(run_until([&] { return state->choice.state == 9; }), 0) << "the computer answers";
+    EXPECT_EQ(state->choice.depth, 1);
+    EXPECT_EQ(state->stack[1].slot, CARD_SIDE1_FIRST_SLOT);
+    EXPECT_EQ(state->stack[0].link, 1) << "the answered card is linked";
+    for (int32_t i = 0; i < 15; i++) EXPECT_EQ(state->work.marks[i], i == 12 ? 1 : 0) << "mark " << i;
+    // Once the answer is on the stack, the card it answers carries the answer's marker.
+    ASSERT_GE(run_until([&] { return state->choice.state == 1 && state->choice.depth == 2; }), 0);
+    EXPECT_EQ(screen->cards[12].icons[1], 1);
+    frame();
+    const std::string path = card_drawing_picture("card_counter_answer_marked");
+    EXPECT_EQ(card_drawn_pixel_of(screen, 12, 3, 21), card_square_colour(0, 56))
+        << "marker B on the answered card; picture: " << path;
+}
+
 TEST_F(CardChoice, ACancelledTargetPutsTheCardBackAndSortsTheHandAgain) {
     hand(0, {CARD_PLAY_115, CARD_PLAY_116, CARD_PLAY_117});
     hand(1, {});

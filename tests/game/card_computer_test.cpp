@@ -35,6 +35,10 @@ enum : int16_t {
     COUNTER_50 = 12,    // play code 147, counter value 50
     STRENGTH_30 = 21,   // strength 30
     AIMS_AT_RECORD = 7, // play code 136, kind 0
+    EITHER_ROW = 9,     // play code 139: side 0's record whose loss costs the player most
+    OTHER_ROW = 26,     // play code 137: the same among categories 1 to 4 and 6
+    AT_MOST_30 = 46,    // play code 138: side 0's record of category 6 and second value at most 30
+    OWN_CATEGORY_6 = 40, // play code 135: side 1's first record of category 6
     NUMBERED = 100,     // a numbered card of category 1, not in the card table
     SERIES_A = 110,     // cards with a series value
     SERIES_B = 111,
@@ -54,7 +58,8 @@ protected:
             {COUNTER_50 + 1, data(3, 3)}, {STRENGTH_30 + 1, data(3, 9)}, {AIMS_AT_RECORD + 1, data(1, 3)},
             {NUMBERED + 1, data(1, 16, 300)}, {NUMBERED + 2, data(1, 16, 200)}, {NUMBERED + 3, data(1, 16, 200)},
             {SERIES_A + 1, data(1, 16, 0, 5)}, {SERIES_B + 1, data(2, 16, 0, 9)}, {NO_SERIES + 1, data(1, 16)},
-            {CATEGORY_6 + 1, data(6)},    {CATEGORY_4 + 1, data(4)},
+            {CATEGORY_6 + 1, data(6)},    {CATEGORY_4 + 1, data(4)},    {EITHER_ROW + 1, data(1)},
+            {OTHER_ROW + 1, data(1)},     {AT_MOST_30 + 1, data(1)},    {OWN_CATEGORY_6 + 1, data(1)},
         });
         state->counter_list[0] = 255;
     }
@@ -194,6 +199,21 @@ TEST_F(CardComputer, ACardPlayedOnAnEmptyStackGetsItsTarget) {
         {LOW_KEY, {}, {}, {NUMBERED, NUMBERED + 1, NUMBERED + 2}, 1, CARD_SIDE1_FIRST_SLOT + 2,
          "card 39: the flagged hand card of the smallest key, the first of equals"},
         {LOW_KEY, {}, {}, {}, 0, 0, "card 39 with no numbered card in the hand"},
+        {OTHER_ROW, {}, {{NO_SERIES, 10, 30, 51}, {NO_SERIES, 10, 5, 52}, {NO_SERIES, 10, 20, 53}}, {}, 1, 51,
+         "card 26: the player's record whose loss costs the player most"},
+        {OTHER_ROW, {{NO_SERIES, 10, 30, 54}}, {}, {}, 0, 0, "card 26 with no record of the player"},
+        {EITHER_ROW, {{NO_SERIES, 50, 50, 55}}, {{NO_SERIES, 5, 5, 56}, {NO_SERIES, 9, 9, 57}}, {}, 1, 57,
+         "card 9: only the player's records are aimed at"},
+        {EITHER_ROW, {{NO_SERIES, 50, 50, 58}}, {}, {}, 0, 0, "card 9 with records of the computer alone"},
+        {AT_MOST_30, {}, {{CATEGORY_6, 10, 40, 61}, {CATEGORY_6, 10, 25, 62}, {CATEGORY_6, 10, 20, 63}}, {}, 1, 62,
+         "card 46: of the records of second value up to 30, the one whose loss costs the player most"},
+        {AT_MOST_30, {}, {{CATEGORY_6, 10, 40, 64}, {CATEGORY_6, 10, 35, 65}}, {}, 1, 65,
+         "card 46 without such a record: the last eligible one"},
+        {AT_MOST_30, {}, {{NO_SERIES, 10, 20, 66}}, {}, 0, 0, "card 46 with no record of category 6"},
+        {OWN_CATEGORY_6, {{NO_SERIES, 1, 1, 71}, {CATEGORY_6, 1, 1, 72}, {CATEGORY_6, 1, 1, 73}}, {}, {}, 1, 72,
+         "card 40: the computer's first record of category 6"},
+        {OWN_CATEGORY_6, {{NO_SERIES, 1, 1, 74}}, {{CATEGORY_6, 1, 1, 75}}, {}, 0, 0,
+         "card 40 with no record of category 6 in the computer's row"},
     };
     for (const auto& c : cases) {
         std::vector<hand_card> cards = {{c.card, 1}};
@@ -404,6 +424,8 @@ TEST_F(CardComputer, APlayCodeIsUsableWhenItFindsSomethingToActOn) {
         bool side1_records;
         int32_t usable;
         const char* what;
+        std::vector<record_card> side0_records = {};
+        int16_t side0_deck = 0;
     } cases[] = {
         {112, 0, 0, false, 1, "code 112"},
         {126, 0, 0, false, 1, "code 126"},
@@ -417,11 +439,29 @@ TEST_F(CardComputer, APlayCodeIsUsableWhenItFindsSomethingToActOn) {
         {141, 0, 0, true, 0, "code 141"},
         {113, 0, 0, false, 1, "code 113 with side 1's hand"},
         {151, 0, 0, true, 0, "code 151"},
+        {114, 0, 0, false, 0, "code 114 with the player's deck empty"},
+        {114, 0, 0, false, 1, "code 114 with a card in it", {}, 1},
+        {135, 0, 0, true, 0, "code 135 with no record of category 6 of side 1"},
+        {135, 0, 0, false, 0, "code 135 with one of side 0", {{CATEGORY_6, 1, 1, 2}}},
+        {136, 0, 0, true, 0, "code 136 with a record of side 1 alone"},
+        {136, 0, 0, false, 1, "code 136 with one of side 0", {{CATEGORY_6, 1, 1, 2}}},
+        {137, 0, 0, true, 0, "code 137 with a record of side 1 alone"},
+        {137, 0, 0, false, 1, "code 137 with one of side 0", {{PLAIN, 1, 1, 2}}},
+        {138, 0, 0, false, 0, "code 138 with a record of side 0 of category 1", {{PLAIN, 1, 1, 2}}},
+        {138, 0, 0, false, 1, "code 138 with one of category 6", {{CATEGORY_6, 1, 1, 2}}},
+        {145, 0, 0, false, 0, "code 145 with records of category 1 alone", {{PLAIN, 1, 1, 2}}},
+        {145, 0, 0, false, 1, "code 145 with one of category 4", {{PLAIN, 1, 1, 2}, {CATEGORY_4, 1, 1, 3}}},
+        {146, 0, 0, false, 1, "code 146 with one of category 1", {{PLAIN, 1, 1, 2}}},
     };
     hand({{PLAIN, 1}});
     for (const auto& c : cases) {
         records(1, c.side1_records ? std::vector<record_card>{{PLAIN, 1, 1, 1}} : std::vector<record_card>{});
-        records(0, {});
+        records(0, c.side0_records);
+        card_battle_player& player = state->players[0];
+        player.deck_position = 0;
+        player.deck_remaining = c.side0_deck;
+        player.deck[0] = 5;
+        state->slot_map[5] = PLAIN;
         state->choice.depth = c.depth;
         if (c.depth) top(c.top_category_card, 9);
         EXPECT_EQ(card_code_usable(state, screen, c.code), c.usable) << c.what;

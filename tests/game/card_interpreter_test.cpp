@@ -26,6 +26,9 @@ protected:
     // card they list; card 1 also carries the pictures that the record pick shows.
     void SetUp() override {
         CardMatchTest::SetUp();
+        serve_cards();
+    }
+    void serve_cards() {
         std::vector<std::pair<int32_t, card_data_bytes>> cards = {{1, {1, 2, 3}}};
         for (int32_t number = 2; number <= CARD_PICTURES_PER_FILE; number++) cards.push_back({number, {1}});
         card_data_serve(cards);
@@ -288,6 +291,59 @@ std::vector<int32_t> script_positions(card_battle_state* state, int32_t card) {
         screen->task.main_fn(&screen->task, nullptr);
     }
     return positions;
+}
+
+TEST_F(CardInterpreter, ATargetingCardActsOnTheRecordItsPlayChose) {
+    // Two records a side, each of card 1 with both values 50; the play chose one by its serial.
+    struct {
+        int32_t card;
+        uint8_t serial;
+        int32_t side, place;  // the chosen record
+        int16_t first, second; // its values after the script; 0 and 0: it left the table
+        const char* what;
+    } cases[] = {
+        {3, 21, 0, 1, 50, 80, "card 3: +0 and +30 to an own record"},
+        {59, 20, 0, 0, 60, 50, "card 59: +10 and +0 to an own record"},
+        {56, 31, 1, 1, 60, 40, "card 56: +10 and -10 to a record of the other row"},
+        {26, 30, 1, 0, 0, 0, "card 26: the other side's record is destroyed"},
+    };
+    for (const auto& c : cases) {
+        new_match();
+        serve_cards();
+        stack_of({0});
+        for (int32_t side = 0; side < CARD_SIDES; side++) {
+            card_side_records& rs = state->records[side];
+            rs.count = 2;
+            for (int32_t k = 0; k < 2; k++) {
+                int16_t slot = (int16_t)(side * CARD_SIDE1_FIRST_SLOT + 1 + k);
+                state->slot_map[slot] = 0;
+                rs.records[k] = {slot, 0, 0, 50, 50, (int16_t)(side << 8 | side), (int16_t)(20 + 10 * side + k)};
+            }
+        }
+        state->stack[0].chosen = c.serial;
+        script_positions(state, c.card);
+        const card_side_records& target = state->records[c.side];
+        const int16_t target_slot = (int16_t)(c.side * CARD_SIDE1_FIRST_SLOT + 1 + c.place);
+        if (c.second == 0) {
+            ASSERT_EQ(target.count, 1) << c.what;
+            EXPECT_NE(target.records[0].slot, target_slot) << c.what;
+            const card_battle_player& owner = state->players[c.side];
+            ASSERT_EQ(owner.discard_count, 1) << c.what;
+            EXPECT_EQ(owner.discard[0], target_slot) << c.what << ": into its owner's discard list";
+        } else {
+            ASSERT_EQ(target.count, 2) << c.what;
+            EXPECT_EQ(target.records[c.place].first_value, c.first) << c.what;
+            EXPECT_EQ(target.records[c.place].second_value, c.second) << c.what;
+        }
+        // Every other record is as it was.
+        for (int32_t side = 0; side < CARD_SIDES; side++)
+            for (int32_t k = 0; k < state->records[side].count; k++) {
+                const card_play_record& r = state->records[side].records[k];
+                if (r.slot == target_slot) continue;
+                EXPECT_EQ(r.first_value, 50) << c.what << ": side " << side << " record " << k;
+                EXPECT_EQ(r.second_value, 50) << c.what << ": side " << side << " record " << k;
+            }
+    }
 }
 
 TEST_F(CardInterpreter, Card37DiscardsUntilTheOtherDeckRunsOut) {

@@ -290,6 +290,15 @@ protected:
         until([&] { return state->work.step == 3 || state->work.step == 6; });
     }
     bool asked() { return until([&] { return screen->banner.state == CARD_RECORD_OPEN; }); }
+    // After the menu button: the list goes down into the battle menu, which is left at once.
+    void through_the_menu() {
+        EXPECT_TRUE(until([&] { return state->action_status == CARD_STATUS_MENU; }));
+        EXPECT_EQ(screen->panels[0].done, 0) << "side 0's panel went out";
+        EXPECT_TRUE(until([&] { return screen->title.state == CARD_RECORD_OPEN; }));
+        frame();
+        frame(PAD_CROSS);
+        EXPECT_TRUE(until([&] { return state->action_status == CARD_STATUS_ACTION; }));
+    }
 };
 
 TEST_F(CardList, MarkingPaysTheCostFromTheCounterAndUnmarkingGivesItBack) {
@@ -355,7 +364,17 @@ TEST_F(CardList, TheConfirmationOpensAtSixMarksWhenNothingIsMarkableOrOnAction15
 }
 
 TEST_F(CardList, YesZoomsTheMarkedCardsAndReturnsNoGoesBackToChoosing) {
-    for (bool yes : {true, false}) {
+    struct {
+        std::vector<uint16_t> buttons;
+        bool yes;
+        const char* what;
+    } cases[] = {
+        {{PAD_CIRCLE}, true, "yes"},
+        {{PAD_DOWN, PAD_CIRCLE}, false, "no"},
+        {{PAD_CROSS}, false, "cancel answers no"},
+    };
+    for (const auto& c : cases) {
+        const bool yes = c.yes;
         SetUp();
         state->current_command = 6;
         hand(0, {NUMBERED_5_COST_0, NUMBERED_5_COST_0});
@@ -365,8 +384,8 @@ TEST_F(CardList, YesZoomsTheMarkedCardsAndReturnsNoGoesBackToChoosing) {
         press(PAD_SQUARE);
         ASSERT_TRUE(asked());
         for (int32_t n = 0; n < 20; n++) frame(); // the answer is read from count 18 on
-        if (!yes) press(PAD_DOWN);
-        frame(PAD_CIRCLE);
+        for (size_t b = 0; b + 1 < c.buttons.size(); b++) press(c.buttons[b]);
+        frame(c.buttons.back());
         if (yes) {
             bool zoomed = false;
             for (int32_t n = 0; n < 200 && state->action_status == CARD_STATUS_ACTION; n++) {
@@ -377,12 +396,13 @@ TEST_F(CardList, YesZoomsTheMarkedCardsAndReturnsNoGoesBackToChoosing) {
             EXPECT_TRUE(zoomed) << "the marked card zoomed";
             EXPECT_EQ(state->action_status, CARD_STATUS_COMMAND);
         } else {
-            ASSERT_TRUE(until([&] { return state->work.step == 9; }));
+            ASSERT_TRUE(until([&] { return state->work.step == 9; })) << c.what;
             int32_t counts = 0;
             while (state->work.step == 9 && counts < 100) frame(), counts++;
-            EXPECT_EQ(state->work.step, 3) << "choosing again";
-            EXPECT_EQ(counts, 31) << "after 30 counts";
-            EXPECT_EQ(state->work.marks[1], 1) << "the mark stays";
+            EXPECT_EQ(state->work.step, 3) << c.what << ": choosing again";
+            EXPECT_EQ(counts, 31) << c.what << ": after 30 counts";
+            EXPECT_EQ(state->work.marks[1], 1) << c.what << ": the mark stays";
+            EXPECT_EQ(state->action_status, CARD_STATUS_ACTION) << c.what;
         }
         TearDown();
     }
@@ -461,12 +481,7 @@ TEST_F(CardList, TheMenuButtonTakesTheListDownAndBringsTheSameListBack) {
     frame(PAD_TRIANGLE);
     uint8_t leaving = state->view_request;
     EXPECT_EQ(leaving, 6) << "side 0's hand leaves";
-    ASSERT_TRUE(until([&] { return state->action_status == CARD_STATUS_MENU; }));
-    EXPECT_EQ(screen->panels[0].done, 0) << "side 0's panel went out";
-    ASSERT_TRUE(until([&] { return screen->title.state == CARD_RECORD_OPEN; }));
-    frame();
-    frame(PAD_CROSS);
-    ASSERT_TRUE(until([&] { return state->action_status == CARD_STATUS_ACTION; }));
+    through_the_menu();
     frame();
     frame(); // the view step runs before the action
     EXPECT_EQ(state->view_state, 5) << "side 0's hand comes back";
@@ -477,6 +492,24 @@ TEST_F(CardList, TheMenuButtonTakesTheListDownAndBringsTheSameListBack) {
     EXPECT_EQ(screen->popups[5].state == CARD_RECORD_OPEN || screen->popups[5].state == CARD_RECORD_OPENING, true);
     press(PAD_SQUARE);
     ASSERT_TRUE(asked());
+}
+
+TEST_F(CardList, Code153TheMenuButtonLeavesForTheBattleMenuAndTheListComesBack) {
+    state->current_command = 5;
+    state->choice.chooser = 0;
+    hand(0, {CLASS_2, CLASS_2});
+    start(153);
+    ASSERT_TRUE(choosing());
+    press(PAD_RIGHT);
+    frame(PAD_TRIANGLE);
+    through_the_menu();
+    ASSERT_TRUE(choosing()) << "the same list again";
+    EXPECT_EQ(state->current_action, 153);
+    EXPECT_EQ(state->work.cursor, 1);
+    frame(PAD_CIRCLE);
+    ASSERT_TRUE(until([&] { return state->action_status != CARD_STATUS_ACTION; }));
+    EXPECT_EQ(state->choice.chooser_result, 1);
+    EXPECT_EQ(state->work.selection_result, 1);
 }
 
 // Whether each of the first cards is drawn dimmed.

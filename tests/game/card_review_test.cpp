@@ -99,6 +99,23 @@ TEST_F(CardReview, MovingBetweenTheStackAndARecordRowHalvesOrDoublesTheCursor) {
     }
 }
 
+TEST_F(CardReview, FromTheStackUpGoesToSide1sRowAndDownOnlyToARowWithRecords) {
+    records(0, 0);
+    records(1, 4);
+    stack(2);
+    start(168);
+    ASSERT_EQ(place(), 6);
+    press(PAD_DOWN);
+    EXPECT_EQ(place(), 12 + 0);
+    press(PAD_DOWN);
+    EXPECT_EQ(state->work.step, 7) << "side 0 has no records: the stack row stays";
+    press(PAD_RIGHT);
+    EXPECT_EQ(place(), 12 + 1);
+    press(PAD_UP);
+    EXPECT_EQ(place(), 6 + 3) << "side 1's row at twice the stack cursor plus 1";
+    EXPECT_EQ(screen->cards[6 + 3].highlight & 1, 1);
+}
+
 TEST_F(CardReview, WithAnEmptyStackUpAndDownSwitchBetweenTheRecordRows) {
     records(0, 4);
     records(1, 2);

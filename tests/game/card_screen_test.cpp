@@ -43,6 +43,13 @@ std::vector<uint8_t> sheet_bank() {
     return sprite_bank_build(parts, frames);
 }
 
+// Entries that read their letter and number.
+std::vector<std::string> numbered(char letter, int32_t count) {
+    std::vector<std::string> entries;
+    for (int32_t n = 0; n < count; n++) entries.push_back(letter + std::to_string(n));
+    return entries;
+}
+
 std::vector<int32_t> requests;
 void record_request(int32_t file) { requests.push_back(file); }
 int32_t pending_file = -1; // the one file that cdload_pending still reports
@@ -65,7 +72,9 @@ protected:
         packets = gfx_module.gfx_packet_ptr();
         battle_file_serve(CARD_SPRITE_FILE, sheet_file());
         records_language = 0;
-        battle_file_serve(15, string_table(std::vector<std::string>(70, "AB")));
+        battle_file_serve(15, string_table(numbered('M', 70)));
+        battle_file_serve(22, string_table(numbered('C', 70)));
+        battle_file_serve(29, string_table(numbered('D', 70)));
         battle_file_serve(43, string_table({"N0", "N1", "N2", "N3", "N4"}));
         sound_recorder_install();
         gfx_module.frame_ticks = 1;
@@ -519,6 +528,35 @@ TEST_F(CardScreen, BannersShowTheirCursorTextsAndNumbers) {
     step(12);
     EXPECT_EQ(cursor->visible, 1) << "style 1 shows the cursor";
     EXPECT_EQ(cursor->y, 138 + 14 + 17);
+}
+
+TEST_F(CardScreen, EachPopupShowsItsMessageInItsWindowUntilItCloses) {
+    struct {
+        int32_t popup, style, value, window;
+        const char* text;
+        int16_t x, y;
+        const char* what;
+    } cases[] = {
+        {0, 0, 25, 8, "M25", 10 + 24, 30 + 4, "the list message"},
+        {2, 1, 12, 10, "C12", 10 + 4, 30 + 4, "the card's name"},
+        {3, 1, 38, 9, "M38", 10 + 4, 30 + 4, "the card's icon message"},
+        {4, 2, 7, 11, "D7", 10 + 4, 30 + 4, "the card's description"},
+        {5, 4, 36, 6, "M36", 10 + 4, 30 + 4, "the count"},
+        {5, 4, 60, 6, "M60", 10 + 24, 30 + 4, "a message of popup 5"},
+    };
+    for (const auto& c : cases) {
+        screen->card_screen_show_popup(screen, c.popup, c.style, c.value, 10, 30);
+        step(13);
+        ASSERT_EQ(screen->popups[c.popup].state, CARD_RECORD_OPEN) << c.what;
+        message_window* window = card_screen_window(screen, c.window);
+        EXPECT_EQ(window->visible, 1) << c.what;
+        EXPECT_STREQ((const char*)window->texts[0].data, c.text) << c.what;
+        EXPECT_EQ(window->x, c.x) << c.what;
+        EXPECT_EQ(window->y, c.y) << c.what;
+        screen->card_screen_hide_popup(screen, c.popup);
+        EXPECT_GT(steps_until([&] { return screen->popups[c.popup].state == CARD_RECORD_IDLE; }), 0) << c.what;
+        EXPECT_EQ(window->visible, 0) << c.what << ": closing hides it";
+    }
 }
 
 TEST_F(CardScreen, AMarkerMovedOverNoFramesArrivesInItsNextStep) {

@@ -323,6 +323,23 @@ TEST(CardShopScreen, BackFromTheDeckEditorTheCursorIsOnItsRowAndItFadesWithoutCl
     EXPECT_EQ(screen_maps(run.h.records), (std::vector<screen_map_request>{{CARD_SHOP_DECK_EDITOR_MAP, 61}}));
 }
 
+TEST(CardShopScreen, TheMenuCursorMovesBetweenTheRowsAndStopsAtTheirEnds) {
+    shop_run run;
+    ASSERT_TRUE(run.to_menu());
+    auto* cursor = (message_cursor*)screen_place(&run.shop()->task, CARD_SHOP_PLACE_CURSOR);
+    const struct {
+        uint16_t button;
+        int32_t row;
+        bool moves;
+    } steps[] = {{UP, 0, false}, {DOWN, 1, true}, {DOWN, 2, true}, {DOWN, 2, false}, {UP, 1, true}, {UP, 0, true}};
+    for (const auto& s : steps) {
+        EXPECT_EQ(run.press(s.button), s.moves ? std::vector<uint32_t>{SOUND_CURSOR} : std::vector<uint32_t>{})
+            << "to row " << s.row;
+        EXPECT_EQ(run.shop()->row, s.row);
+        EXPECT_EQ(cursor->y, 53 + 14 * s.row) << "to row " << s.row;
+    }
+}
+
 TEST(CardShopScreen, OpeningPacksWithoutAPackShowsTheMessageAndTheMenuStays) {
     shop_run run;
     run.packs({});
@@ -561,9 +578,30 @@ TEST(CardShopPacks, OpeningTheOnlyPackAddsSixCardsAndTheMenuReturns) {
     EXPECT_EQ(run.shown(list, received_text(CARD_TEXT_OWNED)), digits(9));
     EXPECT_EQ(run.press(RIGHT), std::vector<uint32_t>{SOUND_LIST_MOVE});
     EXPECT_EQ(run.shown(list, received_text(CARD_TEXT_NAME)), "N14");
+    EXPECT_EQ(run.press(LEFT), std::vector<uint32_t>{SOUND_LIST_MOVE});
+    EXPECT_EQ(run.shown(list, received_text(CARD_TEXT_NAME)), "N2");
+    EXPECT_EQ(run.press(LEFT), std::vector<uint32_t>{}) << "the first card";
+    EXPECT_EQ(run.shown(list, received_text(CARD_TEXT_NAME)), "N2");
     EXPECT_EQ(run.press(CROSS), std::vector<uint32_t>{SOUND_CANCEL});
     ASSERT_TRUE(run.to_menu()) << "the only pack is used up: the list ends";
     EXPECT_EQ(run.sub(), nullptr);
+}
+
+TEST(CardShopPacks, CancellingTheListOpensNoPackAndTheMenuReturns) {
+    shop_run run;
+    run.packs({{91, 2}});
+    run.h.frame();
+    run.pack_table({91});
+    ASSERT_TRUE(run.to_list());
+    task_object* list = &run.list()->task;
+    EXPECT_EQ(run.shown(list, CARD_LIST_PLACE_NAMES), "I91");
+    EXPECT_EQ(run.press(CROSS), std::vector<uint32_t>{SOUND_CANCEL});
+    ASSERT_TRUE(run.to_menu()) << "the list closes";
+    EXPECT_EQ(run.sub(), nullptr);
+    EXPECT_EQ(run.shop()->row, CARD_SHOP_ROW_PACKS);
+    EXPECT_EQ(gamestate_data.bag[91], 2) << "no pack is used up";
+    for (int32_t card = 1; card <= 314; card++) ASSERT_EQ(gamestate_data.cards[card], 0) << card;
+    EXPECT_TRUE(screen_maps(run.h.records).empty());
 }
 
 TEST(CardShopPacks, TheSameCardTwiceAndAPackWithoutARecord) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/card_fixtures.h"
+#include "game/sound_recorder.h"
 #include "src/cardgame/card_battle.h"
 #include "src/cardgame/card_screen.h"
 #include "src/cardgame/cardgame_800954F8.h"
@@ -354,6 +355,51 @@ TEST_F(CardMenu, QuitEndsTheMatchLost) {
     for (int32_t n = 0; n < 20 && !over; n++) over = frame(n == 0 ? PAD_CIRCLE : 0);
     EXPECT_EQ(over, 1);
     EXPECT_EQ(state->player_lost, 1);
+}
+
+TEST_F(CardMenu, TheQuitQuestionQuitsOnYesAndGoesBackToTheMenuOtherwise) {
+    // The banner's confirmation and the title bar's opening play their own sounds.
+    constexpr uint32_t cursor = 0x8004513E, cancel = 0x800450BD, confirm = 0x8004503C, opening = 0x40019;
+    struct {
+        std::vector<uint16_t> presses;
+        bool quits;
+        std::vector<uint32_t> sounds;
+        const char* what;
+    } cases[] = {
+        {{PAD_CIRCLE}, true, {confirm}, "yes, the answer it opens with"},
+        {{PAD_DOWN, PAD_CIRCLE}, false, {cursor, confirm, opening}, "no"},
+        {{PAD_DOWN, PAD_DOWN, PAD_CIRCLE}, false, {cursor, confirm, opening}, "no, a second down plays nothing"},
+        {{PAD_DOWN, PAD_UP, PAD_CIRCLE}, true, {cursor, cursor, confirm}, "back to yes"},
+        {{PAD_CROSS}, false, {cancel, confirm, opening}, "cancel answers no"},
+    };
+    for (const auto& c : cases) {
+        new_match();
+        open_menu();
+        menu_ready();
+        frame(PAD_UP); // the quit row
+        frame(PAD_CIRCLE);
+        until([&] { return screen->banner.state == CARD_RECORD_OPEN; });
+        frame();
+        ASSERT_EQ(screen->banner.message, 44) << c.what;
+        sound_recorder_install();
+        int32_t over = 0;
+        for (uint16_t button : c.presses) {
+            over |= frame(button);
+            over |= frame();
+        }
+        for (int32_t n = 0; n < 30 && !over && state->menu.step != 3; n++) over = frame();
+        EXPECT_EQ(recorded_sounds(), c.sounds) << c.what;
+        EXPECT_EQ(over, c.quits ? 1 : 0) << c.what;
+        if (c.quits) continue;
+        // The match goes on: the menu opens again on the quit row and takes the pad.
+        EXPECT_EQ(state->action_status, CARD_STATUS_MENU) << c.what;
+        EXPECT_EQ(screen->title.state, CARD_RECORD_OPEN) << c.what;
+        EXPECT_EQ(screen->title.row, 4) << c.what;
+        frame(PAD_CROSS);
+        for (int32_t n = 0; n < 20 && state->action_status == CARD_STATUS_MENU; n++) frame();
+        EXPECT_EQ(state->action_status, CARD_STATUS_ACTION) << c.what << ": cancel resumes the match";
+        EXPECT_EQ(state->current_action, 152) << c.what;
+    }
 }
 
 TEST_F(CardMenu, TheViewRowsRunTheirViewsAndComeBack) {

@@ -327,6 +327,7 @@ TEST_F(DeckList, TheListCursorMovesWithinTheListAndScrollsAtItsEnds) {
         {"down in row 2 of 5", 5, 0, 2, DOWN, 0, 0, 0, 3, true},
         {"down on the last of 5 stays", 5, 0, 4, DOWN, 0, 0, 0, 4, false},
         {"down on the last of 8 stays", 8, 0, 7, DOWN, 0, 0, 0, 7, false},
+        {"down in row 3 of 9", 9, 0, 3, DOWN, 0, 0, 0, 4, true},
         {"down in row 7 of 9 scrolls", 9, 0, 7, DOWN, 0, 0, 1, 7, true},
         {"down on the last of 9 stays", 9, 1, 7, DOWN, 0, 0, 1, 7, false},
         {"up in row 0 below the top scrolls", 9, 1, 0, UP, 0, 0, 0, 0, true},
