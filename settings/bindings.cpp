@@ -104,12 +104,12 @@ const std::vector<HotkeyInfo>& hotkey_actions() {
 const std::vector<ButtonDefaults>& default_bindings() {
     static const std::vector<ButtonDefaults> table = [] {
         std::vector<ButtonDefaults> rows;
-        for (const default_button_binding& d : default_button_bindings) {
-            ButtonDefaults row{d.button, {}, {}};
-            for (const char* key : d.keys)
-                if (key) row.keyboard.push_back(key);
-            for (const char* input : d.gamepad)
-                if (input) row.gamepad.push_back(input);
+        for (const PadButtonInfo& button : pad_buttons()) {
+            ButtonDefaults row{button.id, {}, {}};
+            for (const default_pad_entry& d : default_pad_keys)
+                if (button.id == d.button) row.keyboard.push_back(d.input);
+            for (const default_pad_entry& d : default_pad_inputs)
+                if (button.id == d.button) row.gamepad.push_back(d.input);
             rows.push_back(std::move(row));
         }
         return rows;

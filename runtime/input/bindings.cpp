@@ -106,18 +106,21 @@ void map_remove(input_bindings* b, uint16_t bit, int pads) {
     b->pad_map_count = kept;
 }
 
+int32_t button_bit(const char* name) {
+    for (const pad_button_name& p : pad_button_names)
+        if (strcmp(p.name, name) == 0) return p.bit;
+    return 0;
+}
+
 void default_map(input_bindings* b) {
     b->pad_map_count = 0;
-    for (const default_button_binding& d : default_button_bindings)
-        for (const char* name : d.keys) {
-            if (!name) continue;
-            int32_t code = scancode_of(name);
-            if (!code) port_fatal("input: the default key %s is unknown to SDL", name);
-            map_add(b, code, d.bit, "input");
-        }
-    for (const default_button_binding& d : default_button_bindings)
-        for (const char* name : d.gamepad)
-            if (name) map_add(b, pad_input_of(name), d.bit, "input");
+    for (const default_pad_entry& d : default_pad_keys) {
+        int32_t code = scancode_of(d.input);
+        if (!code) port_fatal("input: the default key %s is unknown to SDL", d.input);
+        map_add(b, code, (uint16_t)button_bit(d.button), "input");
+    }
+    for (const default_pad_entry& d : default_pad_inputs)
+        map_add(b, pad_input_of(d.input), (uint16_t)button_bit(d.button), "input");
 }
 
 void parse_trigger(input_action* a, const json_node* node, const char* context) {
@@ -183,12 +186,6 @@ int32_t add_action(input_bindings* b, const char* name, const json_node* binding
     }
     if (b == &input_binds) settle_triggers(a);
     return index;
-}
-
-int32_t button_bit(const char* name) {
-    for (const pad_button_name& p : pad_button_names)
-        if (strcmp(p.name, name) == 0) return p.bit;
-    return 0;
 }
 
 // The entries of every button that a "keyboard" (pads 0) or "gamepad" (pads 1) object names

@@ -1,23 +1,21 @@
-// The default bindings table.
+// The default pad map and hotkey bindings.
 #include "runtime/input/default_bindings.h"
 
 #include <cstring>
 
-const default_button_binding default_button_bindings[DEFAULT_BUTTONS] = {
-    {"up", 0x0010, {"Up"}, {"dpup", "lefty-"}},
-    {"down", 0x0040, {"Down"}, {"dpdown", "lefty+"}},
-    {"left", 0x0080, {"Left"}, {"dpleft", "leftx-"}},
-    {"right", 0x0020, {"Right"}, {"dpright", "leftx+"}},
-    {"cross", 0x4000, {"X"}, {"south"}},
-    {"circle", 0x2000, {"C"}, {"east"}},
-    {"square", 0x8000, {"Z"}, {"west"}},
-    {"triangle", 0x1000, {"S"}, {"north"}},
-    {"start", 0x0008, {"Return", "Keypad Enter"}, {"start"}},
-    {"select", 0x0001, {"Backspace", "Right Shift"}, {"back"}},
-    {"l1", 0x0400, {"Q"}, {"leftshoulder"}},
-    {"r1", 0x0800, {"E"}, {"rightshoulder"}},
-    {"l2", 0x0100, {"1"}, {"lefttrigger"}},
-    {"r2", 0x0200, {"3"}, {"righttrigger"}},
+const default_pad_entry default_pad_keys[DEFAULT_PAD_KEYS] = {
+    {"Up", "up"},         {"Right", "right"},       {"Down", "down"},          {"Left", "left"},
+    {"X", "cross"},       {"C", "circle"},          {"Z", "square"},           {"S", "triangle"},
+    {"Return", "start"},  {"Keypad Enter", "start"}, {"Backspace", "select"},  {"Right Shift", "select"},
+    {"Q", "l1"},          {"E", "r1"},              {"1", "l2"},               {"3", "r2"},
+};
+
+const default_pad_entry default_pad_inputs[DEFAULT_PAD_INPUTS] = {
+    {"south", "cross"},          {"east", "circle"},            {"west", "square"},     {"north", "triangle"},
+    {"back", "select"},          {"start", "start"},            {"leftshoulder", "l1"}, {"rightshoulder", "r1"},
+    {"dpup", "up"},              {"dpdown", "down"},            {"dpleft", "left"},     {"dpright", "right"},
+    {"lefttrigger", "l2"},       {"righttrigger", "r2"},        {"leftx-", "left"},     {"leftx+", "right"},
+    {"lefty-", "up"},            {"lefty+", "down"},
 };
 
 const default_hotkey_binding default_hotkey_bindings[DEFAULT_HOTKEYS] = {

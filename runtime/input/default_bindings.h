@@ -1,18 +1,20 @@
-// The default bindings of the 14 PS1 buttons and the 5 hotkeys, kept once: the game's
+// The default pad map and the default bindings of the 5 hotkeys, kept once: the game's
 // bindings start from them, and the settings model shows and writes them.
 #pragma once
 #include <cstdint>
 
-enum : int32_t { DEFAULT_BUTTON_INPUTS_MAX = 2, DEFAULT_BUTTONS = 14, DEFAULT_HOTKEYS = 5 };
+enum : int32_t { DEFAULT_PAD_KEYS = 16, DEFAULT_PAD_INPUTS = 18, DEFAULT_HOTKEYS = 5 };
 
-// In the order the pages list the buttons; unused inputs are nullptr.
-struct default_button_binding {
+// One entry of the default pad map: an input and the PS1 button it presses.
+struct default_pad_entry {
+    const char* input;  // an SDL scancode name, or a gamepad input name without "pad:"
     const char* button; // as the settings name it ("cross")
-    uint16_t bit;       // its bit in the pad word
-    const char* keys[DEFAULT_BUTTON_INPUTS_MAX];    // SDL scancode names
-    const char* gamepad[DEFAULT_BUTTON_INPUTS_MAX]; // gamepad input names, without "pad:"
 };
-extern const default_button_binding default_button_bindings[DEFAULT_BUTTONS];
+// The map's keyboard entries, then its gamepad entries, each in the map's order: the input
+// test steps through them in it, and its chord takes the first two keys and the first
+// gamepad input.
+extern const default_pad_entry default_pad_keys[DEFAULT_PAD_KEYS];
+extern const default_pad_entry default_pad_inputs[DEFAULT_PAD_INPUTS];
 
 struct default_hotkey_binding {
     const char* action;

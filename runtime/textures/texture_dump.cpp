@@ -425,7 +425,10 @@ void note_drawn(const gpu_prim_event* e) {
 }
 
 // A texel range of one axis; the texture window, when active there, replaces it with the
-// texels (c AND win_and) OR win_or can reach.
+// texels (c AND win_and) OR win_or can reach: c's bits under win_and vary, the others are
+// win_or's, so the range is win_or .. win_or OR win_and. Deliberately not win_or OR (NOT
+// win_and), which varies the bits the window fixes: that range runs past the window's texels,
+// so a sprite drawn through a window from a small upload would be neither identified nor dumped.
 void axis_range(int32_t* lo, int32_t* hi, uint32_t win_and, uint32_t win_or) {
     if (win_and != 255 || win_or != 0) {
         *lo = (int32_t)win_or;

@@ -128,13 +128,11 @@ TEST(InputBindings, WithoutSettingsTheDefaultsHold) {
         {pad(23), 0x0080},                    {pad(24), 0x0020},                    {pad(25), 0x0010},
         {pad(26), 0x0040},
     };
-    // The map's order does not matter: every input ORs its bit into the pad word.
+    // In this order: the input test steps through the map in it.
     std::vector<std::pair<int32_t, uint16_t>> expected, mapped;
     for (const auto& e : expected_map) expected.push_back({e.input, e.bit});
     for (int32_t i = 0; i < input_binds.pad_map_count; i++)
         mapped.push_back({input_binds.pad_map[i].input, input_binds.pad_map[i].bit});
-    std::sort(expected.begin(), expected.end());
-    std::sort(mapped.begin(), mapped.end());
     EXPECT_EQ(mapped, expected);
     struct hotkey_case {
         const char* name;

@@ -1,6 +1,7 @@
 // The input self-test ("--input-test") run by the stand-in game in a headless window: every
 // part with the default bindings, the player-2 modes, bindings that give no step, a script
 // that owns the pads, bad bindings; and the live settings file it copies for the menu.
+#include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -40,6 +41,46 @@ program_run run_input_test(const std::string& dir, const std::string& settings, 
     }
     args.insert(args.end(), more.begin(), more.end());
     return run_program(QLM_STANDIN_BINARY, args, window_env);
+}
+
+// An input as the settings name it.
+std::string input_name(int32_t input) {
+    if (input >= INPUT_PAD_BASE) return std::string("pad:") + input_pad_input_names[input - INPUT_PAD_BASE];
+    return SDL_GetScancodeName((SDL_Scancode)input);
+}
+
+// A failed check names its step by number ("step %d", from 1): with the default bindings each
+// number stands for the same inputs, the pad map's keys and gamepad inputs in the map's order,
+// then the chord, then the hotkeys' triggers.
+TEST(InputSelfTest, TheStepsFollowTheDefaultPadMapInItsOrder) {
+    input_load_bindings(nullptr);
+    input_test_start();
+    std::vector<std::vector<std::string>> steps;
+    std::vector<int32_t> actions;
+    for (int32_t i = 0; i < input_test.step_count; i++) {
+        const input_test_step& s = input_test.steps[i];
+        steps.emplace_back();
+        for (int32_t k = 0; k < s.count; k++) steps.back().push_back(input_name(s.inputs[k]));
+        actions.push_back(s.action);
+    }
+    input_test = input_test_run{};
+    const std::vector<std::vector<std::string>> expected = {
+        {"Up"}, {"Right"}, {"Down"}, {"Left"}, {"X"}, {"C"}, {"Z"}, {"S"}, {"Return"}, {"Keypad Enter"},
+        {"Backspace"}, {"Right Shift"}, {"Q"}, {"E"}, {"1"}, {"3"},
+        {"pad:south"}, {"pad:east"}, {"pad:west"}, {"pad:north"}, {"pad:back"}, {"pad:start"},
+        {"pad:leftshoulder"}, {"pad:rightshoulder"}, {"pad:dpup"}, {"pad:dpdown"}, {"pad:dpleft"},
+        {"pad:dpright"}, {"pad:lefttrigger"}, {"pad:righttrigger"}, {"pad:leftx-"}, {"pad:leftx+"},
+        {"pad:lefty-"}, {"pad:lefty+"},
+        {"Up", "Right", "pad:south"}, // step 35: the first two keys and the first gamepad input
+        {"P"}, {"F11"}, {"F5"}, {"F9"}, {"Escape"}, {"pad:back", "pad:start"},
+    };
+    ASSERT_EQ(steps, expected);
+    const std::vector<int32_t> expected_actions = {
+        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, input_hotkey_pause, input_hotkey_fullscreen,
+        input_hotkey_save_state, input_hotkey_load_state, input_hotkey_menu, input_hotkey_menu,
+    };
+    EXPECT_EQ(actions, expected_actions) << "pad map steps and the chord press no action";
 }
 
 TEST(InputSelfTest, EveryPartPassesWithTheDefaultBindings) {

@@ -57,6 +57,12 @@ uint32_t expected_colour(uint16_t w) {
     return (r << 3 | r >> 2) | (g << 3 | g >> 2) << 8 | (b << 3 | b >> 2) << 16 | a << 24;
 }
 
+// Pixel i of an RGBA picture as R | G << 8 | B << 16 | A << 24.
+uint32_t rgba_at(const png_pixels& p, int i) {
+    const uint8_t* c = &p.rgba[i * 4];
+    return c[0] | c[1] << 8 | c[2] << 16 | (uint32_t)c[3] << 24;
+}
+
 class TextureDumpTest : public TextureTest {
 protected:
     void SetUp() override {
@@ -123,8 +129,7 @@ TEST_F(TextureDumpTest, FifteenBitTextureIsAnRgbaPng) {
     ASSERT_EQ(png_read_rgba(path.c_str(), 64, 64, &pixels, err, sizeof err), 1) << err;
     ASSERT_EQ(pixels.width, 8);
     for (int i = 0; i < 16; i++) {
-        uint32_t got = pixels.rgba[i * 4] | pixels.rgba[i * 4 + 1] << 8 | pixels.rgba[i * 4 + 2] << 16 | (uint32_t)pixels.rgba[i * 4 + 3] << 24;
-        EXPECT_EQ(got, expected_colour(image[i])) << "pixel " << i;
+        EXPECT_EQ(rgba_at(pixels, i), expected_colour(image[i])) << "pixel " << i;
     }
     png_pixels_free(&pixels);
     EXPECT_NE(index_text().find("\"depth\": 15, \"size\": [8, 2]"), std::string::npos);
@@ -244,6 +249,30 @@ TEST_F(TextureDumpTest, SameImageWithTwoCluts_AndAnImageUploadedEarlier) {
     std::string early_name = hex_key(key_of(early)) + "-15bpp-4x4.png";
     EXPECT_FALSE(file_exists(main + early_name)) << "its pixels were not kept";
     EXPECT_NE(index_text().find(early_name), std::string::npos) << "but it is listed";
+}
+
+TEST_F(TextureDumpTest, SpriteThroughATextureWindowIsDumpedWithTheWindowsTexels) {
+    ASSERT_EQ(texture_dump_start(dir.c_str()), 1);
+    std::vector<uint16_t> image = pattern(32, 16, 6);
+    upload_words(640, 0, 32, 16, image);
+    set_page(640, 0, 2);
+    // Mask 0xF0 and offset 16 on u: u' = (u AND 15) OR 16, the image's right half over and
+    // over; no window on v.
+    set_window(0x1E, 0, 0x02, 0);
+    sprite(100, 100, 48, 8, 0, 4);
+    texture_dump_finish();
+    std::string name = hex_key(key_of(image)) + "-15bpp-32x16.png";
+    EXPECT_NE(index_text().find("\"size\": [32, 16]"), std::string::npos) << index_text();
+    EXPECT_NE(index_text().find("\"uv\": [16, 4, 31, 11], \"draws\": 1"), std::string::npos) << index_text();
+    png_pixels pixels;
+    char err[128];
+    ASSERT_EQ(png_read_rgba((dir + "/main/" + name).c_str(), 64, 64, &pixels, err, sizeof err), 1) << err;
+    ASSERT_EQ(pixels.width, 32);
+    ASSERT_EQ(pixels.height, 16);
+    for (int i = 0; i < 32 * 16; i++) {
+        ASSERT_EQ(rgba_at(pixels, i), expected_colour(image[i])) << "pixel " << i;
+    }
+    png_pixels_free(&pixels);
 }
 
 // Identification without dumping, as texture packs use it.
