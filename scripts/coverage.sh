@@ -40,8 +40,10 @@ in_one_process quilmo-tests '-SelfTestRun.*:PlaySelfTest.*' &
 tests_run=$!
 in_one_process quilmo-game-tests '*' &
 game_tests_run=$!
-(cd "$build" && ctest --no-tests=error -j "$jobs" -LE one-process >"$build/coverage-ctest.txt" 2>&1) ||
-    failed+=("CTest (coverage-ctest.txt)")
+# The check of the game's writable variables runs no code of the tree, and reads the sections in
+# which GCC puts constant tables: clang puts some in read-only ones, or folds them away.
+(cd "$build" && ctest --no-tests=error -j "$jobs" -LE one-process -E '^TableSources\.' >"$build/coverage-ctest.txt" \
+    2>&1) || failed+=("CTest (coverage-ctest.txt)")
 wait "$tests_run" || failed+=("quilmo-tests (coverage-quilmo-tests.txt)")
 wait "$game_tests_run" || failed+=("quilmo-game-tests (coverage-quilmo-game-tests.txt)")
 
@@ -63,6 +65,8 @@ echo "coverage: the tests ran in $((SECONDS - started)) s"
 started=$SECONDS
 echo "coverage: merging $(find "$profiles" -name '*.profraw' | wc -l) profiles"
 llvm-profdata merge -sparse -num-threads="$jobs" -o "$build/coverage.profdata" "$profiles"
+# A thousand programs' counters take gigabytes; the merged profile holds them all.
+rm -rf "$profiles"
 # Every program of the build, so that code only a program that no test starts links is listed too.
 programs=()
 while IFS= read -r program; do
