@@ -32,6 +32,9 @@ readonly APT_PACKAGES=(
   # The fuzz targets and the sanitizer build: clang with its libFuzzer and sanitizer runtimes,
   # and lld, which links the instrumented programs several times faster than ld.
   clang libclang-rt-dev lld
+  # The coverage listing (scripts/coverage.sh): llvm-profdata merges the programs' profiles,
+  # llvm-cov reads them.
+  llvm
   # The compiled-code tests: the MIPS cross compiler and binutils build their console images
   # (tests/compiled/).
   gcc-mipsel-linux-gnu binutils-mipsel-linux-gnu
