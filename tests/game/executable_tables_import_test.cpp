@@ -147,6 +147,19 @@ TEST_F(ExecutableTablesImport, TheModeRangesAreTheTableTheArgumentIndexesNotAByt
     EXPECT_EQ(gamestate_mode_ranges[2].high, recipe.mode_ranges[5]);
 }
 
+// The code also reads condition records by the same index from another table that passes as
+// one: the table that holds the conditions the game names is taken, and answers the story's tests.
+TEST_F(ExecutableTablesImport, OfTwoConditionTablesTheOneHoldingTheNamedConditionsIsTaken) {
+    constexpr uint32_t decoy = 0x80039E00; // condition 5 tests range 1, then the end
+    recipe.exe_plants.push_back({decoy, {5, 0x30, 1, 0xFF, 0, 0}});
+    recipe.exe_plants.push_back(
+        {GAME_DISC_FLAG_TEST_CODE + 4 * 22, mips::bytes({mips::lbu(mips::t9, (int16_t)(decoy & 0xFFFF), mips::t0)})});
+    import();
+    EXPECT_EQ(gamestate_condition_count, recipe.conditions.size() / 3);
+    gamestate_data.game_mode = 5;
+    EXPECT_EQ(gamestate_flag_test(28672 + 5, 1), 1) << "condition 5 tests range 0 (0 to 10), not the decoy's range 1";
+}
+
 TEST_F(ExecutableTablesImport, MoneyConditionsUseTheTablesTheCodeComparesAddsAndSubtracts) {
     // Conditions 0 and 3 test the money against A's values 2 and 0, 1 gives B's value 1, 2 takes
     // C's value 1; the end record's argument is no condition's.

@@ -16,6 +16,7 @@
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/field_builtin.h"
 #include "src/fieldstg/fieldstg_80096000.h"
+#include "src/fieldstg/fieldstg_80097400.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/main/flags.h"
 #include "src/main/gfx.h"
@@ -458,6 +459,31 @@ TEST_F(FieldObjectsOfTheField, TheMapEffectsPlaySoundsHidePiecesAndShakeTheCamer
     EXPECT_EQ(camera->shake, 0);
     EXPECT_EQ(pieces_at()[3].visible, 1);
     EXPECT_EQ(pieces_at()[7].visible, 1);
+}
+
+TEST_F(FieldObjectsOfTheField, TheMapEffectsCloseUpThePartnersAndStepTheCompanion) {
+    field_actor* partner = field_actor_put(owner, ACTOR_PLACE, 3, ACTOR_ID_PARTNER_1, 80, PLAYER_Y);
+    auto* companion = (field_companion*)field_effect_companion_new(player);
+    field_place(owner, 7) = &companion->task;
+    run(1);
+    command({{813, 823, 0}});
+    run(1);
+    // Its trail is empty: the gather takes an empty entry at once, so it stands at (0, 0),
+    // undrawn, without a controller.
+    EXPECT_EQ(partner->x, 0) << "823: the partner gathered into the player";
+    EXPECT_EQ(partner->y, 0);
+    EXPECT_EQ(partner->controller, nullptr);
+    const struct {
+        int16_t code;
+        int32_t substate;
+        std::vector<uint32_t> sounds;
+    } cases[] = {{824, 1, {0x40009}}, {825, 2, {}}, {842, 3, {0x40009}}};
+    for (const auto& c : cases) {
+        recorded_sounds().clear();
+        command({{813, c.code, 0}});
+        EXPECT_EQ(companion->task.substate, c.substate) << c.code;
+        EXPECT_EQ(recorded_sounds(), c.sounds) << c.code << ": the companion's start sound";
+    }
 }
 
 // A mark drawn on the map layer (scrolled to (10, 20)) from a test bank in which sprite n is one

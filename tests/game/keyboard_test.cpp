@@ -251,6 +251,37 @@ TEST_F(Keyboard, TypesDeletesAndFinishesThroughThePad) {
     EXPECT_EQ(root, nullptr);
 }
 
+TEST_F(Keyboard, TheSpaceAndCursorKeysEditInsideTheName) {
+    keyboard* k = start("");
+    ASSERT_GT(open(k), 0);
+    press(CIRCLE);
+    press(RIGHT);
+    press(CIRCLE);
+    press(RIGHT);
+    press(CIRCLE);
+    const struct {
+        const char* key;
+        int32_t column, row, presses;
+        std::vector<uint16_t> name;
+        int32_t cursor;
+    } steps[] = {
+        {"cursor left, twice", 10, 6, 2, {C6, C7, C8, SP, SP, SP, SP, SP, SP, SP}, 1},
+        {"space over the second character", 10, 5, 1, {C6, SP, C8, SP, SP, SP, SP, SP, SP, SP}, 2},
+        {"cursor right", 11, 6, 1, {C6, SP, C8, SP, SP, SP, SP, SP, SP, SP}, 3},
+    };
+    for (const auto& s : steps) {
+        k->grid_column = s.column;
+        k->grid_row = s.row;
+        for (int32_t n = 0; n < s.presses; n++) press(CIRCLE);
+        EXPECT_EQ(name(k), s.name) << s.key;
+        EXPECT_EQ(k->name_cursor, s.cursor) << s.key;
+    }
+    std::vector<uint8_t> field(22, 0xEE);
+    k->keyboard_take_text(&k->task, field.data());
+    EXPECT_EQ(std::vector<uint8_t>(field.begin(), field.begin() + 4), (std::vector<uint8_t>{6, SPACE_GLYPH, 8, 0}))
+        << "the inner space is kept";
+}
+
 TEST_F(Keyboard, TheTenthCharacterKeepsTheCursorAndMovesToTheEndKey) {
     keyboard* k = start("");
     ASSERT_GT(open(k), 0);
