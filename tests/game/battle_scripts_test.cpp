@@ -132,7 +132,8 @@ void ask_bank(int32_t bank) { bank_asked = bank; }
 int32_t busy_bank() { return bank_busy; }
 
 // Each load form holds the script on its opcode while its file is still coming from the disc and
-// goes on in the frame it is in; an image set is then in video memory at its set's place.
+// goes on in the frame it is in; an image set is then in video memory at its set's place. An
+// arena that names no file has nothing to wait for.
 TEST_F(BattleScripts, LoadFormsWaitUntilTheirFileIsIn) {
     enum : int32_t {
         IMAGE_FILE = 1950, ARENA_FILE = 1960, EFFECT_FILE = 2061, MODEL_FILE = 1970,
@@ -143,9 +144,11 @@ TEST_F(BattleScripts, LoadFormsWaitUntilTheirFileIsIn) {
         const char* what;
         int32_t script;
         words_of words;
-        int32_t file;
+        int32_t file; // 0: nothing to wait for
     } cases[] = {
         {"an image set", 1, {3, 1, SPRITE_KEY, 7, 0, 20, 0}, IMAGE_FILE},
+        {"an arena outside the table", 1, {4, 1, ARENA + 5, 7, 0, 20, 0}, 0},
+        {"an arena whose record names no file", 1, {4, 1, ARENA - 1, 7, 0, 20, 0}, 0},
         {"an arena's file", 1, {4, 1, ARENA, 7, 0, 20, 0}, ARENA_FILE},
         {"an effect model's file", 1, {6, 1, EFFECT_KEY, 7, 0, 20, 0}, EFFECT_FILE},
         {"a new model's file in script 12", 12, {2, 6, 2, SPECIES, 7, 0, 20, 0}, MODEL_FILE},
@@ -169,15 +172,19 @@ TEST_F(BattleScripts, LoadFormsWaitUntilTheirFileIsIn) {
         std::vector<uint8_t> arena(8);
         arena[6] = (uint8_t)ARENA_FILE, arena[7] = (uint8_t)(ARENA_FILE >> 8);
         battle_file_serve(BATTLE_ARENA_FILE, arena_table_file({{}, {}, arena}));
-        battle_file_serve(c.file, c.file == MODEL_FILE ? battle_cube_model_file({}) : entry_file({tim_build(image)}));
-        file_hold(c.file, true);
-        battle_anim_state* a = run(anim_of(c.script), 4);
+        if (c.file) {
+            battle_file_serve(c.file, c.file == MODEL_FILE ? battle_cube_model_file({}) : entry_file({tim_build(image)}));
+            file_hold(c.file, true);
+        }
+        battle_anim_state* a = run(anim_of(c.script), c.file ? 4 : 2);
         ASSERT_NE(a, nullptr) << c.what;
-        EXPECT_EQ(at(a, BATTLE_ANIM_FLASH), nullptr) << c.what << ": waits while the file loads";
-        file_hold(c.file, false);
-        a = run(a, 1);
+        if (c.file) {
+            EXPECT_EQ(at(a, BATTLE_ANIM_FLASH), nullptr) << c.what << ": waits while the file loads";
+            file_hold(c.file, false);
+            a = run(a, 1);
+        }
         ASSERT_NE(a, nullptr) << c.what;
-        EXPECT_NE(at(a, BATTLE_ANIM_FLASH), nullptr) << c.what << ": goes on once it is in";
+        EXPECT_NE(at(a, BATTLE_ANIM_FLASH), nullptr) << c.what << ": goes on once nothing is loading";
         if (c.file == IMAGE_FILE) {
             EXPECT_EQ(vram_at(IMAGE_X, IMAGE_Y, 4, 2), tim_pixel_units(image)) << c.what << ": the image is uploaded";
         }
