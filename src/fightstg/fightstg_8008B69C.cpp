@@ -241,7 +241,9 @@ int32_t fightstg_8008C2CC(battle_anim_state* a) {
         return RUN_ON;
     }
     if (mode == 1) {
-        if (arena != 0 && cdload_module.cdload_pending(battle_set_field6(arena))) return WAIT;
+        // Made safe: an arena without a record or a file would wait on file 0, which never loads.
+        int32_t file = arena != 0 ? battle_set_field6(arena) : 0;
+        if (file && cdload_module.cdload_pending(file)) return WAIT;
         a->cursor += 2;
         return RUN_ON;
     }

@@ -54,6 +54,11 @@ struct formula_case {
 };
 
 TEST_F(BattleFormulas, BlowDamage) {
+    // Gear of pair 5 in item slot 0: gear_value_317 = 10.
+    auto wears_317_10 = [](duel_fixture& d, technique_fixture&) {
+        d.party_items[0] = 150;
+        item_put(150, {0, 0, 0, 0, {0, 10}});
+    };
     formula_case cases[] = {
         {"base c x A#1 / T#2 without a critical", nullptr, nullptr, {127}, PARTY, 100},
         {"a critical with r & 63 = 63 adds 95/64", nullptr, nullptr, {0, 63}, PARTY, 248},
@@ -126,6 +131,12 @@ TEST_F(BattleFormulas, BlowDamage) {
              t.power = 60000;
              d.enemy_record.stats[0] = 500; // x 1000 / 16: attack 31250
          }, [] { records_state.enemies[0].scale = 1000; }, {127}, ENEMY, 9999},
+        {"gear_value_317 10 widens the critical chance to 14", wears_317_10, nullptr, {13, 63}, PARTY, 248},
+        {"gear_value_317 10: no critical at 14", wears_317_10, nullptr, {14, 63}, PARTY, 100},
+        {"doubled, gear_value_317 10 counts twice", wears_317_10, [] { battle.fighters[0].doubled = 1; }, {23, 63},
+         PARTY, 248},
+        {"doubled, gear_value_317 10: no critical at 24", wears_317_10, [] { battle.fighters[0].doubled = 1; },
+         {24, 63}, PARTY, 100},
     };
     for (const formula_case& c : cases) {
         stage(PLAIN_BLOW, c.arrange, c.after, c.random);

@@ -327,6 +327,46 @@ TEST_F(BattleHandlers, TheLevelFormChangeEndsStatusEleven) {
     EXPECT_EQ(flow->status11_music, 0);
 }
 
+// The end of the level form change: the fighter is its own species again, in the weak pose when
+// it has a quarter of its hit points or less, and the caption follows its entrance.
+TEST_F(BattleHandlers, TheLevelFormChangeEndsWithTheFightersOwnSpecies) {
+    struct {
+        int16_t hp;
+        int32_t weak;
+    } cases[] = {{25, 1}, {26, 0}, {0, 1}, {100, 0}};
+    for (const auto& c : cases) {
+        fighter_slot& f = *battle_slot(PARTY, 0);
+        f.species = 403;
+        f.slot_word1 = 383;
+        f.slot_flag = 1;
+        f.hp = c.hp;
+        records_state.form_gauges[0] = 700;
+        battle_queue.entries[4] = {8, 900, PARTY, 0, 0, 0, nullptr};
+        party_model().idle = 1 - c.weak;
+        take(19, PARTY, 0);
+        handle();
+        EXPECT_EQ(f.species, 383) << c.hp;
+        EXPECT_EQ(f.slot_flag, 0) << c.hp << ": the special form has ended";
+        EXPECT_EQ(records_state.form_gauges[0], 0) << c.hp;
+        EXPECT_EQ(battle_queue.entries[4].code, 0) << c.hp << ": its code-8 event is freed";
+        EXPECT_EQ(party_model().idle, c.weak) << c.hp << ": the pose";
+        ASSERT_NE(child(), nullptr) << c.hp;
+        const auto* entrance = (const battle_entrance*)child();
+        EXPECT_EQ(entrance->task.main_fn, fightstg_80086A00) << c.hp;
+        EXPECT_EQ(entrance->species, 383) << c.hp;
+        EXPECT_EQ(entrance->side, PARTY) << c.hp;
+        EXPECT_EQ(entrance->weak, c.weak) << c.hp;
+        handle();
+        EXPECT_EQ(child(), &entrance->task) << c.hp << ": no caption while the entrance plays";
+        child_ends();
+        handle();
+        EXPECT_EQ(lower(), texts{entry(98)}) << c.hp;
+        EXPECT_EQ(main->substate, BATTLE_FLOW_WAIT) << c.hp;
+        child_ends();
+        for (battle_action& e : battle_queue.entries) e.code = 0;
+    }
+}
+
 TEST_F(BattleHandlers, ABracketWithoutAFormLeavesTheSpecies) {
     struct {
         const char* name;

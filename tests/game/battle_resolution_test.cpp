@@ -119,6 +119,13 @@ TEST_F(BattleResolution, PartyPlainAttacks) {
         wears(d, 2, 94, 127, 64);
     };
     auto double_it = [] { battle.fighters[0].doubled = 1; };
+    // One gear item in an item slot, its pair's bytes (127, 9).
+    auto gear = [](int32_t slot, int16_t id) { return [slot, id](duel_fixture& d) { wears(d, slot, id, 127, 9); }; };
+    auto three_gear = [](duel_fixture& d) {
+        wears(d, 0, 210, 127, 9);
+        wears(d, 2, 180, 127, 9);
+        wears(d, 3, 109, 127, 9);
+    };
     technique_fixture motion_11 = BLOW;
     motion_11.motion_kind = 11;
     run({
@@ -135,6 +142,19 @@ TEST_F(BattleResolution, PartyPlainAttacks) {
          {{1, 1, 0}, 2, 3, 40, 0, {{9, 1}}, {}}},
         {"the enemy's plain attack: no gear, no series", BLOW, two_gear, nullptr, {0, 127}, ENEMY,
          {{1}, 0, 1, 100, 0, {}, {}}},
+        {"item 210: status 10 of its second byte", BLOW, gear(0, 210), nullptr, {0, 127, 0}, PARTY,
+         {{1}, 0, 1, 100, 0, {{3, 9}}, {}}},
+        {"item 210 doubled", BLOW, gear(0, 210), double_it, {0, 127, 0}, PARTY, {{1}, 0, 1, 100, 0, {{3, 18}}, {}}},
+        {"item 180: status 11", BLOW, gear(0, 180), nullptr, {0, 127, 0}, PARTY, {{1}, 0, 1, 100, 0, {{4, 9}}, {}}},
+        {"item 194 in slot 3: status 11", BLOW, gear(3, 194), nullptr, {0, 127, 0}, PARTY,
+         {{1}, 0, 1, 100, 0, {{4, 9}}, {}}},
+        {"item 109: knocked out", BLOW, gear(0, 109), nullptr, {0, 127, 0}, PARTY, {{1}, 0, 1, 100, 0, {{6, 1}}, {}}},
+        {"item 186 in slot 2: knocked out", BLOW, gear(2, 186), nullptr, {0, 127, 0}, PARTY,
+         {{1}, 0, 1, 100, 0, {{6, 1}}, {}}},
+        {"item 210 in slot 1 is not looked at", BLOW, gear(1, 210), nullptr, {0, 127, 0}, PARTY,
+         {{1}, 0, 1, 100, 0, {}, {}}},
+        {"pairs 1, 2 and 3 tested in order", BLOW, three_gear, nullptr, {0, 127, 0, 127, 0}, PARTY,
+         {{1}, 0, 1, 100, 0, {{3, 9}, {6, 1}}, {}}},
     });
 }
 
@@ -170,6 +190,10 @@ TEST_F(BattleResolution, EffectTypes) {
     plain_strike.effect_type = 35;
     technique_fixture status12 = sure_technique(5, 30);
     status12.effect_chance = 127;
+    technique_fixture status10 = sure_technique(3, 30);
+    status10.effect_chance = 127;
+    technique_fixture status11 = sure_technique(4, 30);
+    status11.effect_chance = 127;
     technique_fixture drain = sure_technique(8, 32);
     drain.effect_chance = 127;
     technique_fixture type13 = sure_technique(13);
@@ -182,6 +206,15 @@ TEST_F(BattleResolution, EffectTypes) {
          {{0}, 0, 1, 100, 0, {}, {}}},
         {"type 5: status 12 of the strength", status12, nullptr, nullptr, {0, 127, 0}, PARTY,
          {{1}, 0, 1, 100, 0, {{5, 30}}, {}}},
+        {"type 3: status 10 of the strength", status10, nullptr, nullptr, {0, 127, 0}, PARTY,
+         {{1}, 0, 1, 100, 0, {{3, 30}}, {}}},
+        {"type 3 doubled: twice the strength", status10, nullptr, [] { battle.fighters[0].doubled = 1; },
+         {0, 127, 0}, PARTY, {{1}, 0, 1, 100, 0, {{3, 60}}, {}}},
+        {"type 3: a failed test leaves no status", status10, nullptr, nullptr, {0, 127, 127}, PARTY,
+         {{1}, 0, 1, 100, 0, {}, {}}},
+        {"type 4: status 11 of the strength", status11, nullptr, nullptr, {0, 127, 0}, PARTY,
+         {{1}, 0, 1, 100, 0, {{4, 30}}, {}}},
+        {"type 4 by the enemy", status11, nullptr, nullptr, {0, 127, 0}, ENEMY, {{1}, 0, 1, 100, 0, {{4, 30}}, {}}},
         {"type 6: knocked out", knockout, nullptr, nullptr, {0, 127, 0}, PARTY, {{1}, 0, 1, 100, 0, {{6, 1}}, {}}},
         {"type 8: a drain of strength x damage / 128", drain, nullptr, nullptr, {0, 127, 0}, PARTY,
          {{1}, 0, 1, 100, 25, {{8, 1}}, {}}},

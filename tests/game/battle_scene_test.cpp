@@ -441,6 +441,40 @@ TEST_F(BattleEntrance, TwoSpeciesChangeTheArenaOrTheMusic) {
     }
 }
 
+int32_t bank_loading = 0;
+int32_t bank_loading_busy() { return bank_loading; }
+
+// Species 466 waits for file 1762 and species 467 for its sound bank before the entrance shows
+// anything: the old model stays and no flash comes until the load is done.
+TEST_F(BattleEntrance, TheArenaAndMusicSpeciesWaitForTheirLoad) {
+    struct {
+        int16_t species;
+        bool file; // waits for file 1762; else for the sound bank
+    } cases[] = {{466, true}, {467, false}};
+    for (const auto& c : cases) {
+        for (cdload_slot& slot : cdload_module.slots)
+            if (slot.file == 1762) slot.state = c.file ? CDLOAD_QUEUED : CDLOAD_LOADED;
+        bank_loading = c.file ? 0 : 1;
+        sound_module.sound_busy = bank_loading_busy;
+        battle_entrance* e = start(c.species, 1);
+        frames(8);
+        EXPECT_EQ(e->task.state, 0) << c.species << ": still loading";
+        EXPECT_EQ(flash(e), nullptr) << c.species;
+        EXPECT_EQ(battle_scene_find(ENEMY + 1)->pass_a.on, 0) << c.species << ": the new model waits hidden";
+        EXPECT_EQ(battle_scene_find(PARTY)->pass_a.on, 1) << c.species << ": the other side stays in view";
+        for (cdload_slot& slot : cdload_module.slots)
+            if (slot.file == 1762) slot.state = CDLOAD_LOADED;
+        bank_loading = 0;
+        frames(1);
+        EXPECT_EQ(e->task.state, 1) << c.species << ": the entrance plays once loaded";
+        for (int32_t frame = 0; frame < 600 && place(root, 1); frame++) frames(1);
+        EXPECT_EQ(battle_scene_value(ENEMY), c.species) << c.species;
+        battle_scene_remove(ENEMY);
+        battle_scene_add(ENEMY, 500, 1);
+        frames(1);
+    }
+}
+
 // The hit reaction of a reaction number: the script it plays after ten time units.
 TEST_F(BattleScene, TheHitReactionPlaysScriptRPlusOneAfterTenUnits) {
     serve_fighters({{383}});

@@ -1,7 +1,7 @@
 // The animation-script task over hand-built script sets: what each command reads and starts,
-// when the end command lets the task end, the reactions of the other side, the sounds of the
-// hits, the battle-animations mod's cut, the bounds of a script from the disc, and the defeat
-// animation.
+// the load forms that wait for their files, when the end command lets the task end, the
+// reactions of the other side, the sounds of the hits, the battle-animations mod's cut, the
+// bounds of a script from the disc, and the defeat animation.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,16 +11,20 @@
 #include "game/sound_recorder.h"
 #include "port/game/patches.h"
 #include "runtime/core/bytes.h"
+#include "runtime/gpu/gpu_state.h"
 #include "src/fightstg/battle_camera.h"
 #include "src/fightstg/battle_arena.h"
 #include "src/fightstg/battle_arena_object.h"
 #include "src/fightstg/battle_scene.h"
 #include "src/fightstg/battle_scripts.h"
+#include "src/fightstg/fightstg_8008921C.h"
 #include "src/fightstg/fightstg_8008B69C.h"
 #include "src/fightstg/fightstg_8009E994.h"
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
+#include "src/main/cdload.h"
 #include "src/main/sound.h"
+#include "support/picture_builder.h"
 
 namespace { namespace QLM_UNIT {
 
@@ -48,12 +52,15 @@ protected:
     void SetUp() override {
         battle_power_on();
         kept_patches = patches;
+        kept_sound = sound_module;
     }
     void TearDown() override {
         patches = kept_patches;
+        sound_module = kept_sound;
         battle_power_on();
     }
     decltype(patches) kept_patches;
+    sound_module_record kept_sound;
 };
 
 // File 460 with the species' record naming the script set in SET_FILE's entry 0, SET_FILE served
@@ -102,6 +109,205 @@ task_object* at(battle_anim_state* a, int32_t n) { return ((task_object**)a->ani
 
 void finish(battle_anim_state* a) {
     if (a) heap_objects.task_kill(&a->anim.task);
+}
+
+// The slot of a served file set back to queued (still loading) or loaded.
+void file_hold(int32_t file, bool pending) {
+    for (cdload_slot& slot : cdload_module.slots)
+        if (slot.file == file) slot.state = pending ? CDLOAD_QUEUED : CDLOAD_LOADED;
+}
+
+uint32_t packed(int32_t file, int32_t entry) { return (uint32_t)file << 16 | (uint32_t)entry; }
+
+std::vector<uint16_t> vram_at(int32_t x, int32_t y, int32_t w, int32_t h) {
+    std::vector<uint16_t> units;
+    for (int32_t j = 0; j < h; j++)
+        for (int32_t i = 0; i < w; i++) units.push_back(gpu_vram[(y + j) * GPU_VRAM_WIDTH + x + i]);
+    return units;
+}
+
+int32_t bank_asked = 0;
+int32_t bank_busy = 0;
+void ask_bank(int32_t bank) { bank_asked = bank; }
+int32_t busy_bank() { return bank_busy; }
+
+// Each load form holds the script on its opcode while its file is still coming from the disc and
+// goes on in the frame it is in; an image set is then in video memory at its set's place. An
+// arena that names no file has nothing to wait for.
+TEST_F(BattleScripts, LoadFormsWaitUntilTheirFileIsIn) {
+    enum : int32_t {
+        IMAGE_FILE = 1950, ARENA_FILE = 1960, EFFECT_FILE = 2061, MODEL_FILE = 1970,
+        SPRITE_KEY = 5, EFFECT_KEY = 39, ARENA = 2, IMAGE_X = 640, IMAGE_Y = 256,
+    };
+    const tim_spec image = {2, false, 4, 2, 0, 9};
+    struct {
+        const char* what;
+        int32_t script;
+        words_of words;
+        int32_t file; // 0: nothing to wait for
+    } cases[] = {
+        {"an image set", 1, {3, 1, SPRITE_KEY, 7, 0, 20, 0}, IMAGE_FILE},
+        {"an arena outside the table", 1, {4, 1, ARENA + 5, 7, 0, 20, 0}, 0},
+        {"an arena whose record names no file", 1, {4, 1, ARENA - 1, 7, 0, 20, 0}, 0},
+        {"an arena's file", 1, {4, 1, ARENA, 7, 0, 20, 0}, ARENA_FILE},
+        {"an effect model's file", 1, {6, 1, EFFECT_KEY, 7, 0, 20, 0}, EFFECT_FILE},
+        {"a new model's file in script 12", 12, {2, 6, 2, SPECIES, 7, 0, 20, 0}, MODEL_FILE},
+    };
+    // Script 12's sound bank is in at once.
+    sound_module.sound_load_bank = ask_bank;
+    sound_module.sound_busy = busy_bank;
+    bank_busy = 0;
+    for (const auto& c : cases) {
+        battle_power_on();
+        std::memset(gpu_vram, 0, sizeof gpu_vram);
+        scripts_put({{c.script, c.words}}, 13);
+        // The species' record names its model file in its first word's high half.
+        const uint32_t model_word = packed(MODEL_FILE, 0);
+        std::memcpy((uint8_t*)battle_fighter_funcs.battle_fighter_data(SPECIES), &model_word, 4);
+        battle_image_sets[0] = {packed(IMAGE_FILE, 0), 0, IMAGE_X, IMAGE_Y};
+        battle_sprite_table[0] = {SPRITE_KEY, 0, 0};
+        battle_sprite_table[1] = {BATTLE_SPRITE_END, 0, 0};
+        battle_effect_table[0] = {EFFECT_KEY, packed(EFFECT_FILE, 0), 0};
+        battle_effect_table[1] = {BATTLE_EFFECT_END, 0, 0};
+        std::vector<uint8_t> arena(8);
+        arena[6] = (uint8_t)ARENA_FILE, arena[7] = (uint8_t)(ARENA_FILE >> 8);
+        battle_file_serve(BATTLE_ARENA_FILE, arena_table_file({{}, {}, arena}));
+        if (c.file) {
+            battle_file_serve(c.file, c.file == MODEL_FILE ? battle_cube_model_file({}) : entry_file({tim_build(image)}));
+            file_hold(c.file, true);
+        }
+        battle_anim_state* a = run(anim_of(c.script), c.file ? 4 : 2);
+        ASSERT_NE(a, nullptr) << c.what;
+        if (c.file) {
+            EXPECT_EQ(at(a, BATTLE_ANIM_FLASH), nullptr) << c.what << ": waits while the file loads";
+            file_hold(c.file, false);
+            a = run(a, 1);
+        }
+        ASSERT_NE(a, nullptr) << c.what;
+        EXPECT_NE(at(a, BATTLE_ANIM_FLASH), nullptr) << c.what << ": goes on once nothing is loading";
+        if (c.file == IMAGE_FILE) {
+            EXPECT_EQ(vram_at(IMAGE_X, IMAGE_Y, 4, 2), tim_pixel_units(image)) << c.what << ": the image is uploaded";
+        }
+        if (c.script == 12) {
+            ASSERT_NE(battle_scene_find(1), nullptr) << c.what << ": the model joins the scene";
+            EXPECT_EQ(battle_scene_find(1)->pass_a.on, 0) << c.what << ": hidden";
+        }
+        finish(a);
+    }
+}
+
+TEST_F(BattleScripts, ScriptTwelveWaitsForItsSoundBank) {
+    scripts_put({{12, {7, 0, 20, 0}}}, 13);
+    sound_module.sound_load_bank = ask_bank;
+    sound_module.sound_busy = busy_bank;
+    bank_asked = 0;
+    bank_busy = 1;
+    battle_anim_state* a = run(anim_of(12), 3);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(bank_asked, 70);
+    EXPECT_EQ(a->anim.task.state, 0) << "waits while the bank loads";
+    EXPECT_EQ(at(a, BATTLE_ANIM_FLASH), nullptr);
+    bank_busy = 0;
+    a = run(a, 2);
+    ASSERT_NE(a, nullptr);
+    EXPECT_NE(at(a, BATTLE_ANIM_FLASH), nullptr) << "then plays";
+    finish(a);
+}
+
+// A change to arena 29 keeps the party model's idle word aside and clears it; a change to 30
+// asks for sequence 2 when a non-zero word was kept.
+TEST_F(BattleScripts, ArenasTwentyNineAndThirtyKeepAndRestoreThePartysIdle) {
+    struct {
+        const char* what;
+        words_of words;
+        int32_t idle;
+        int32_t idle_after, requested;
+    } cases[] = {
+        {"29 keeps and clears the idle word", {4, 0, 29, 0, 0, 0}, 3, 0, 77},
+        {"29 then 30 asks for sequence 2", {4, 0, 29, 0, 0, 4, 0, 30, 0, 0, 0}, 3, 0, 2},
+        {"30 after a kept 0 leaves the model", {4, 0, 29, 0, 0, 4, 0, 30, 0, 0, 0}, 0, 0, 77},
+        {"another arena leaves the model", {4, 0, 7, 0, 0, 0}, 3, 3, 77},
+    };
+    for (const auto& c : cases) {
+        battle_power_on();
+        scripts_put({{1, c.words}});
+        battle_model_control* party = battle_scene_find(0);
+        party->idle = c.idle;
+        party->requested = 77;
+        battle_anim_state* a = run(anim_of(1), 2);
+        EXPECT_EQ(party->idle, c.idle_after) << c.what;
+        EXPECT_EQ(party->requested, c.requested) << c.what;
+        finish(a);
+    }
+}
+
+TEST_F(BattleScripts, ModelsJoinAndLeaveTheSceneAndTheScriptWaitsForAMotion) {
+    scripts_put({{1, {2, 6, 2, SPECIES, 2, 9, 4, 2, 5, 0, 0, 7, 0, 20, 0}}});
+    task_object* motion = battle_idle_task(0);
+    motion->state = 1;
+    battle_anim_state* a = run(anim_of(1), 1);
+    ASSERT_NE(a, nullptr);
+    ((task_object**)a->anim.task.work)[BATTLE_ANIM_MOTION] = motion;
+    a = run(a, 3);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(battle_scene_find(1), nullptr) << "key 1 joined";
+    EXPECT_EQ(battle_scene_find(1)->pass_a.on, 0) << "hidden";
+    EXPECT_EQ(battle_scene_find(16), nullptr) << "the enemy left";
+    EXPECT_EQ(at(a, BATTLE_ANIM_FLASH), nullptr) << "waits while the motion runs";
+    motion->state = 2;
+    a = run(a, 1);
+    ASSERT_NE(a, nullptr);
+    EXPECT_NE(at(a, BATTLE_ANIM_FLASH), nullptr) << "goes on once it is past state 1";
+    finish(a);
+}
+
+TEST_F(BattleScripts, AFlashFadesOutAndEnds) {
+    struct {
+        const char* what;
+        words_of words;
+        bool gone;
+    } cases[] = {
+        {"faded out over 10", {7, 0, 20, 11, 2, 7, 1, 10, 11, 60, 0}, true},
+        {"held without a fade", {7, 0, 20, 11, 2, 11, 60, 0}, false},
+        {"a fade without a flash does nothing", {7, 1, 10, 11, 60, 0}, true},
+    };
+    for (const auto& c : cases) {
+        battle_power_on();
+        scripts_put({{1, c.words}});
+        battle_anim_state* a = run(anim_of(1), 40);
+        ASSERT_NE(a, nullptr) << c.what;
+        EXPECT_EQ(at(a, BATTLE_ANIM_FLASH) == nullptr, c.gone) << c.what;
+        finish(a);
+    }
+}
+
+// A sprite set takes the first free of places 4 to 11; with all eight taken it is dropped and
+// the sets there play on.
+TEST_F(BattleScripts, ASpriteSetWithoutAFreePlaceIsDropped) {
+    enum : int32_t { KEY = 100 };
+    for (int32_t taken : {7, 8}) {
+        battle_power_on();
+        scripts_put({{1, {11, 1, 3, 0, KEY, 0, 0, 0, 11, 60, 0}}});
+        battle_sprite_table[0] = {KEY, 0, 0};
+        battle_sprite_table[1] = {BATTLE_SPRITE_END, 0, 0};
+        battle_anim_state* a = run(anim_of(1), 1);
+        ASSERT_NE(a, nullptr) << taken;
+        std::vector<task_object*> sets;
+        for (int32_t n = 0; n < taken; n++) {
+            sets.push_back(battle_idle_task(0));
+            ((task_object**)a->anim.task.work)[BATTLE_ANIM_SPRITES + n] = sets.back();
+        }
+        a = run(a, 2); // the wait, then the sprite command
+        ASSERT_NE(a, nullptr) << taken;
+        for (int32_t n = 0; n < taken; n++) EXPECT_EQ(at(a, BATTLE_ANIM_SPRITES + n), sets[(size_t)n]) << taken;
+        if (taken == 7) {
+            ASSERT_NE(at(a, BATTLE_ANIM_EFFECTS - 1), nullptr) << "the last place takes it";
+            EXPECT_EQ(at(a, BATTLE_ANIM_EFFECTS - 1)->main_fn, fightstg_80089A24);
+            EXPECT_EQ(((const battle_sprite_set*)at(a, BATTLE_ANIM_EFFECTS - 1))->key, KEY);
+        }
+        EXPECT_EQ(at(a, BATTLE_ANIM_EFFECTS), nullptr) << taken << ": no place past the sprites";
+        finish(a);
+    }
 }
 
 TEST_F(BattleScripts, AnArenaOfMinusOneReadsOnlyItsTwoWords) {

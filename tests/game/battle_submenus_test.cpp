@@ -366,6 +366,40 @@ TEST_F(BattleSubmenus, TechniqueRowsAreColouredByFlagsAndGreyedWhenTooDear) {
     }
 }
 
+// Seven techniques (six of the set form, then the form's own one that the slot flag adds): six
+// on page 0, one on page 1; a turn writes the new page's names with the cursor's sound, and a
+// row answers the technique of its page.
+TEST_F(BattleSubmenus, TechniquePagesHoldSixAndTurnWithoutWrapping) {
+    set_form(0, 0, 400, {21, 22, 23, 24, 25, 26});
+    battle_slot(PARTY, 0)->species = 400;
+    battle_slot(PARTY, 0)->slot_flag = 1;
+    put16(records_species[3] + 40, 27);
+    open(battle_technique_menu_new(&result));
+    struct {
+        const char* name;
+        uint16_t pressed;
+        std::string first; // the name in row 0
+        int32_t rows;
+        size_t moves;
+    } steps[] = {
+        {"L1 on page 0 does nothing", L1, "K21", 6, 0},
+        {"R1: page 1", R1, "K27", 1, 1},
+        {"R1 on the last page does nothing", R1, "K27", 1, 0},
+        {"L1: page 0", L1, "K21", 6, 1},
+        {"R1: page 1 again", R1, "K27", 1, 1},
+    };
+    for (const auto& s : steps) {
+        recorded_sounds().clear();
+        frame(s.pressed);
+        frame();
+        EXPECT_EQ(text(1), s.first) << s.name;
+        EXPECT_EQ(cursor()->layout.rows, s.rows) << s.name;
+        EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>(s.moves, MOVE)) << s.name;
+    }
+    frame(CIRCLE);
+    EXPECT_EQ(result, 27) << "row 0 of page 1";
+}
+
 TEST_F(BattleSubmenus, AChosenTechniqueIsPaidAndAnsweredByItsNumber) {
     three_techniques();
     struct {
@@ -696,6 +730,41 @@ TEST_F(BattleIncoming, TheForcedSwitchRecordsNoJointTechnique) {
     frame(CIRCLE);
     EXPECT_EQ(result, 385 << 4 | 1);
     EXPECT_EQ(joint, 0);
+}
+
+// The incoming form's info panel follows R1 and L1 (wrapping over its three pages, with the
+// cursor's sound) and the row, in either list.
+TEST_F(BattleIncoming, TheInfoPanelFollowsThePageAndTheRow) {
+    set_form(2, 0, 400);
+    open(battle_incoming_menu_new(2, 2, &result, &joint));
+    struct {
+        const char* name;
+        uint16_t pressed;
+        int32_t page, row;
+    } steps[] = {
+        {"R1: page 1", R1, 1, 0},
+        {"L1: page 0", L1, 0, 0},
+        {"L1: wraps to page 2", L1, 2, 0},
+        {"R1: wraps to page 0", R1, 0, 0},
+        {"DOWN: row 1", DOWN, 0, 1},
+        {"R1 on row 1", R1, 1, 1},
+        {"CIRCLE: the second list keeps the panel", CIRCLE, 1, 1},
+        {"R1 in the second list", R1, 2, 1},
+    };
+    for (const auto& s : steps) {
+        recorded_sounds().clear();
+        frame(s.pressed);
+        frame();
+        frame();
+        std::vector<const panel_words*> panels;
+        for (int32_t n : {15, 16})
+            if (place(n)) panels.push_back((const panel_words*)place(n));
+        ASSERT_EQ(panels.size(), 1u) << s.name << ": one panel, the replaced one gone";
+        EXPECT_EQ(panels[0]->creature, 2) << s.name;
+        EXPECT_EQ(panels[0]->page, s.page) << s.name;
+        EXPECT_EQ(panels[0]->row, s.row) << s.name;
+        EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{s.pressed == CIRCLE ? CONFIRM : MOVE}) << s.name;
+    }
 }
 
 TEST_F(BattleIncoming, CrossLeavesTheSecondListThenCancels) {
