@@ -593,6 +593,90 @@ TEST(ItemShopScreen, SellingAllCopiesOfOneOfSeveralClampsTheIndex) {
     EXPECT_EQ(gamestate_data.money, 3);
 }
 
+// Cross backs out one step at a time: out of the buy screen or the sell-list choice the shop menu
+// opens again and takes Circle; out of the sell screen's later steps, to the step before, with
+// nothing sold.
+TEST(ItemShopScreen, CrossBacksOutOneStepAtATime) {
+    enum { TO_MENU = -1 };
+    // The sell screen's steps that wait for a key: the item list, the quantity, the question.
+    const std::vector<std::pair<uint16_t, int32_t>> to_list = {{CIRCLE, 6}}, to_quantity = {{CIRCLE, 6}, {CIRCLE, 23}},
+                                                    to_question = {{CIRCLE, 6}, {CIRCLE, 23}, {CIRCLE, 32}};
+    const struct {
+        const char* shows;
+        int32_t choice; // the menu's: 0 buy, 1 sell
+        std::vector<std::pair<uint16_t, int32_t>> to; // keys, each with the sub-state it leads to
+        std::vector<uint16_t> keys;
+        int32_t back_to; // the screen's sub-state, or the shop menu
+    } cases[] = {
+        {"the buy list", 0, {}, {CROSS}, TO_MENU},
+        {"the sell-list choice", 1, {}, {CROSS}, TO_MENU},
+        {"the sell list's items", 1, to_list, {CROSS}, LISTS},
+        {"the sell quantity", 1, to_quantity, {UP, CROSS}, 6},
+        {"the sell question", 1, to_question, {CROSS}, 6},
+        {"no to the sell question", 1, to_question, {DOWN, CIRCLE}, 6},
+    };
+    for (const auto& c : cases) {
+        shop_run run(0, 100);
+        item({.id = 60, .sell = 25});
+        owned_lists({std::vector<uint16_t>{}, {60}, {}, {}, {}});
+        gamestate_data.bag[60] = 3;
+        ASSERT_TRUE(run.open(c.choice)) << c.shows;
+        for (const auto& [key, substate] : c.to) {
+            run.press(key);
+            ASSERT_TRUE(run.to_screen(substate)) << c.shows;
+        }
+        for (uint16_t key : c.keys) run.press(key);
+        if (c.back_to == TO_MENU) {
+            ASSERT_TRUE(run.to_menu()) << c.shows;
+            EXPECT_EQ(run.screen(), nullptr) << c.shows;
+            run.press(CIRCLE);
+            EXPECT_TRUE(run.to_screen(c.choice == 1 ? LISTS : BROWSING)) << c.shows << ": the menu takes Circle";
+        } else {
+            ASSERT_TRUE(run.to_screen(c.back_to)) << c.shows;
+            run.h.frames(10);
+            EXPECT_EQ(run.screen()->substate, c.back_to) << c.shows;
+        }
+        EXPECT_EQ(gamestate_data.bag[60], 3) << c.shows;
+        EXPECT_EQ(gamestate_data.money, 100) << c.shows;
+    }
+}
+
+// Triangle in the buy screen's quantity step and question turns the details panel to its
+// comparison page and back to the description, and the step goes on taking its keys.
+TEST(ItemShopScreen, TriangleTurnsTheDetailsPageInTheQuantityStepAndTheQuestion) {
+    const struct {
+        const char* shows;
+        int32_t step;
+    } cases[] = {{"the quantity step", QUANTITY}, {"the question", 17}};
+    for (const auto& c : cases) {
+        shop_run run(4, 1000);
+        item({.id = 43, .buy = 30, .kind = 4, .type = 16, .category = 5, .stat7 = 8});
+        ASSERT_TRUE(run.open(0)) << c.shows;
+        run.press(CIRCLE);
+        ASSERT_TRUE(run.to_screen(QUANTITY)) << c.shows;
+        if (c.step != QUANTITY) run.press(CIRCLE);
+        ASSERT_TRUE(run.to_screen(c.step)) << c.shows;
+        run.h.frames(20);
+        message_window* about = run.window(&run.panel()->task, ITEM_INFO_PLACE_ABOUT);
+        ASSERT_EQ(about->visible, 1) << c.shows << ": the description";
+        for (int32_t page : {1, 0}) {
+            run.press(TRIANGLE);
+            ASSERT_TRUE(run.to_screen(c.step)) << c.shows << ": page " << page;
+            run.h.frames(20);
+            EXPECT_EQ(run.panel()->page, page) << c.shows;
+            EXPECT_EQ(about->visible, page == 0) << c.shows << ": the description, page " << page;
+            EXPECT_EQ(run.text_of(about), "D43") << c.shows;
+        }
+        run.press(DOWN);
+        if (c.step == QUANTITY) EXPECT_EQ(run.buy()->quantity, 1) << c.shows << ": Down stops at 1";
+        else EXPECT_EQ(run.buy()->choice, 1) << c.shows << ": Down chooses no";
+        run.press(UP);
+        if (c.step == QUANTITY) EXPECT_EQ(run.buy()->quantity, 2) << c.shows;
+        else EXPECT_EQ(run.buy()->choice, 0) << c.shows;
+        EXPECT_EQ(gamestate_data.bag[43], 0) << c.shows;
+    }
+}
+
 TEST(ItemShopScreen, LeavingFadesOutAndReturnsToTheMap) {
     const struct {
         int32_t speed, step;

@@ -1690,6 +1690,65 @@ TEST_F(StatusScreen, TheSkillPagesTechniqueNumberIsPlacedByItsWidth) {
     memset(technique5, 0, STATUS_TECHNIQUE_BYTES);
 }
 
+// The techniques page's ways between its choices: each key's sound, the step it leads to and the
+// text it leaves in the prompt or the message window. Creature 0 carries a one-member technique
+// (cost 15 of its 20 MP) and, where named, a second one; creature 1 carries none.
+TEST_F(StatusScreen, TheTechniquesPagesWaysBetweenItsChoices) {
+    struct key {
+        uint16_t button;
+        uint32_t sound;
+        int32_t substate;
+        int32_t place;
+        const char* text;
+    };
+    const int32_t PROMPT = STATUS_TECH_PLACE_PROMPT, MESSAGE = STATUS_TECH_PLACE_MESSAGE;
+    const key to_choice = {CIRCLE, SOUND_LIST_CONFIRM, STATUS_TECH_CHOICE, MESSAGE, "L42"};
+    const key to_target = {CIRCLE, SOUND_CONFIRM, STATUS_TECH_TARGET, MESSAGE, "L43"};
+    const struct {
+        const char* shows;
+        bool second_technique;
+        std::vector<key> keys;
+    } cases[] = {
+        {"a member without field techniques gets entry 41 until Circle",
+         false,
+         {{DOWN, SOUND_LIST_MOVE, STATUS_TECH_USER, PROMPT, "L40"},
+          {CIRCLE, SOUND_LIST_CONFIRM, STATUS_TECH_NONE, PROMPT, "L41"},
+          {CIRCLE, SOUND_LIST_CONFIRM, STATUS_TECH_USER, PROMPT, "L40"}}},
+        {"Cross in the technique choice closes the panel with entry 39",
+         false,
+         {to_choice, {CROSS, SOUND_CANCEL, STATUS_TECH_USER, MESSAGE, "L39"}}},
+        {"Cross in the target choice returns to the technique choice",
+         false,
+         {to_choice, to_target, {CROSS, SOUND_CANCEL, STATUS_TECH_CHOICE, MESSAGE, "L42"}}},
+        {"MP spent on one target falls short for the next: entry 105 until Circle",
+         false,
+         {to_choice, to_target, {CIRCLE, SOUND_USED, STATUS_TECH_RESULT, MESSAGE, "L83"},
+          {CIRCLE, SOUND_LIST_CONFIRM, STATUS_TECH_TARGET, MESSAGE, "L43"},
+          {CIRCLE, SOUND_LIST_CONFIRM, STATUS_TECH_TARGET_SHORT, MESSAGE, "L105"},
+          {CIRCLE, SOUND_LIST_CONFIRM, STATUS_TECH_CHOICE, MESSAGE, "L42"}}},
+        {"Down and Up move through the techniques and stop at the last",
+         true,
+         {to_choice, {DOWN, SOUND_CURSOR, STATUS_TECH_CHOICE, MESSAGE, "L42"}, {DOWN, 0, STATUS_TECH_CHOICE, MESSAGE, "L42"},
+          {UP, SOUND_CURSOR, STATUS_TECH_CHOICE, MESSAGE, "L42"}}},
+    };
+    for (const auto& c : cases) {
+        status_run run(3, 0);
+        creature0_technique technique(15, STATUS_TARGET_ONE, 1);
+        gamestate_data.creatures[0].vexling.stats[2] = 10; // room to heal
+        gamestate_data.creatures[0].vexling.stats[3] = 200;
+        if (c.second_technique) gamestate_data.creatures[0].vexling.skills[0].state[7] = 186; // the second slot
+        ASSERT_TRUE(run.run_to(STATUS_TECH_USER)) << c.shows;
+        for (const key& k : c.keys) {
+            // The key's own sound first; a panel's opening or closing sound may follow it.
+            std::vector<uint32_t> sounds = run.press(k.button);
+            EXPECT_EQ(sounds.empty() ? 0u : sounds[0], k.sound) << c.shows << ": " << k.text;
+            run.h.frames(5);
+            EXPECT_EQ(run.page()->substate, k.substate) << c.shows << ": " << k.text;
+            EXPECT_EQ(text_at(run.h, run.page(), k.place), k.text) << c.shows;
+        }
+    }
+}
+
 // A field technique of creature 0 (cost 5, power 1: 64 HP) used from the page: what the player
 // sees of it (the message with its number, the rows' HP and MP, the sound) and where Circle
 // leads after the message (the target choice or the technique choice it was used from).

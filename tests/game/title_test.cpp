@@ -447,6 +447,23 @@ TEST(Notice, StartSkipsOnlyTheHoldThenItDarkensWaitsAndGoesToTheFirstMovie) {
     EXPECT_GE(rows.size() - darkest, 60u) << "the wait at the darkest row";
 }
 
+TEST(Notice, ItShowsTheFrameOfTheGamesLanguage) {
+    const struct {
+        int32_t language, frame;
+    } cases[] = {{0, 0}, {1, 0}, {2, 0}, {3, 2}, {4, 3}, {5, 1}, {6, 2}};
+    const int32_t language = records_language;
+    for (const auto& c : cases) {
+        notice_run run;
+        records_language = c.language;
+        run.h.frames(30);
+        std::vector<int32_t> frames;
+        for (const screen_draw& d : run.h.records.back().draws)
+            if (d.frame >= 0) frames.push_back(d.frame);
+        EXPECT_EQ(frames, std::vector<int32_t>{c.frame}) << "language " << c.language;
+    }
+    records_language = language;
+}
+
 TEST(Notice, APictureFileThatCannotBeReadIsLoggedAndTheNoticeStillEnds) {
     screen_harness h(MAP_NOTICE);
     screen_picture_set notice;
