@@ -19,6 +19,11 @@ enum : int32_t {
     SLIDE_FULL = 4096,
 };
 
+// The panels' frames are not known: the message-window frame stands round the hint's line and
+// round the message's line below it, the two meeting where the lines meet.
+const screen_box hint_panel_box = {8, 192, 304, 20};
+const screen_box message_panel_box = {8, 212, 304, 20};
+
 task_object** row_windows(status_order_page* p) { return task_places(&p->task) + STATUS_ORDER_PLACE_ROWS; }
 
 void setup(status_order_page* p) {
@@ -141,6 +146,8 @@ void draw(status_order_page* p) {
     }
     cursors_draw(p);
     status_party_rows_draw(&p->rows, p->anims, p->layer_key, p->ot_slot, shift);
+    status_stand_in_draw(hint_panel_box, p->layer_key, p->ot_slot, p->anims[STATUS_ORDER_ANIM_HINT].value);
+    status_stand_in_draw(message_panel_box, p->layer_key, p->ot_slot, p->anims[STATUS_ORDER_ANIM_MESSAGE].value);
 }
 
 } // namespace

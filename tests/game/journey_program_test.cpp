@@ -557,7 +557,8 @@ void expect_save_screens(const journey& j) {
         << "the cursor moved, " << j.see("field menu") << ", " << j.see("save option");
     // The party order page: each party row's upper bar, lower part and side and the walking
     // portrait over the status screen's background, the cursor (frame 30) over the first row's
-    // upper bar; then the field menu of five options over it.
+    // upper bar, the hint and message panels below the rows (the window frame's halves); then
+    // the field menu of five options over it.
     const journey_sheet w = journey_window_sheet(), status = journey_status_sheet();
     const ppm_picture s = j.screen("status");
     EXPECT_TRUE(shows_frame(s, 8, 25, status, 30)) << "the cursor on the first row, " << j.see("status");
@@ -572,7 +573,9 @@ void expect_save_screens(const journey& j) {
         EXPECT_FALSE(shows_frame(s, 115, 27 + 46 * r, status, JOURNEY_STATUS_BACKGROUND))
             << "row " << r << "'s portrait, " << j.see("status");
     }
-    EXPECT_TRUE(shows_frame(s, 250, 200, status, JOURNEY_STATUS_BACKGROUND)) << j.see("status");
+    EXPECT_TRUE(shows_frame(s, 250, 170, status, JOURNEY_STATUS_BACKGROUND)) << j.see("status");
+    EXPECT_TRUE(shows_frame(s, 250, 200, w, 8)) << "the hint panel, " << j.see("status");
+    EXPECT_TRUE(shows_frame(s, 100, 225, w, 9)) << "the message panel, " << j.see("status");
     // The menu over the status screen keeps the option chosen, party order.
     expect_field_menu(j, "status menu", JOURNEY_MENU_FIVE_OPTIONS, 1);
     EXPECT_TRUE(shows_frame(j.screen("status menu"), 250, 220, status, JOURNEY_STATUS_BACKGROUND))

@@ -1555,6 +1555,61 @@ TEST_F(StatusScreen, TheTechniquePanelsFramesStandRoundTheirTextsAndCloseWithThe
     screen_expect_pixels(path, {pixel_of("the prompt panel closed", 250, 215, BLACK)});
 }
 
+// The party order's panels on screen, with the labels in digits: the hint panel's frame round
+// the hint's line at (20, 198) (8, 192, 304 x 20) and the message panel's round the message's
+// line below it (8, 212, 304 x 20), the texts in front; both stay while the hint changes for the
+// second choice, and once the page has closed and the field menu is back they are gone.
+TEST_F(StatusScreen, ThePartyOrderPanelsFramesStandRoundTheirTextsAndCloseWithThem) {
+    status_run run(1, 0, FIELD_MAP, 3, true, true);
+    screen_font_show();
+    ASSERT_TRUE(run.run_to(STATUS_ORDER_FIRST));
+    // A text's second glyph (a digit), as the party order's other picture finds it.
+    auto second_digit = [](const char* what, int32_t y, int32_t digit) {
+        return pixel_of(what, 26, y + 4, screen_glyph_rgb(4 + digit, 0));
+    };
+    const std::vector<screen_pixel> panels = {
+        pixel_of("the hint panel's left half", 100, 194, FRAME_LEFT),
+        pixel_of("the hint panel's right half", 250, 194, FRAME_RIGHT),
+        pixel_of("the message panel's left half", 100, 229, FRAME_LEFT),
+        pixel_of("the message panel's right half", 250, 229, FRAME_RIGHT),
+        pixel_of("nothing above the hint panel", 250, 189, BLACK),
+        pixel_of("nothing below the message panel", 250, 234, BLACK),
+        pixel_of("nothing left of the panels", 4, 210, BLACK),
+        pixel_of("nothing right of the panels", 315, 210, BLACK),
+        second_digit("the message, entry 15, in front of its panel", 212, 5),
+    };
+    const struct {
+        const char* name;
+        uint16_t press;
+        int32_t substate;
+        int32_t hint_digit; // the hint's entry 17 or 18
+    } steps[] = {
+        {"party_order_panels_first_choice", 0, STATUS_ORDER_FIRST, 7},
+        {"party_order_panels_second_choice", CIRCLE, STATUS_ORDER_SECOND, 8},
+    };
+    for (const auto& s : steps) {
+        if (s.press) run.press(s.press);
+        ASSERT_EQ(run.page()->substate, s.substate) << s.name;
+        const std::string path = run.picture(s.name);
+        ASSERT_NE(path, "") << s.name;
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        std::vector<screen_pixel> pixels = panels;
+        pixels.push_back(second_digit("the hint in front of its panel", 198, s.hint_digit));
+        screen_expect_pixels(path, pixels);
+    }
+    run.press(CROSS); // back to the first choice
+    run.press(CROSS); // the page closes
+    for (int32_t n = 0; n < 120 && !run.menu(); n++) run.h.frame();
+    EXPECT_EQ(run.page(), nullptr) << "the page ends after its closing";
+    EXPECT_NE(run.menu(), nullptr) << "the field menu comes back";
+    const std::string path = run.picture("party_order_panels_closed");
+    ASSERT_NE(path, "");
+    std::fprintf(stderr, "picture: %s\n", path.c_str());
+    // Below y 224 the field menu draws its own bar.
+    screen_expect_pixels(path, {pixel_of("the hint panel closed", 250, 194, BLACK),
+                                pixel_of("the message panel closed", 250, 216, BLACK)});
+}
+
 // The party order's rows, portraits and member cursors all lie in the page's ordering slot 2;
 // the cursors are entered first, so they are drawn last, over the rows' upper bars.
 TEST_F(StatusScreen, ThePartyOrderDrawsInOrderingSlot2WithTheCursorsOverTheRows) {
