@@ -2,6 +2,7 @@
 // values lowered without their toggle, the test pattern of fast-forward and skip dialogues
 // from the environment, and live changes from the menu: mods switched on, changed and off
 // while the game runs, and what the game and the CD drive do after.
+#include <SDL3/SDL_scancode.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "runtime/cd/cd_fixture.h"
 #include "runtime/core/json.h"
 #include "runtime/core/tick.h"
+#include "runtime/input/bindings.h"
 #include "support/test_support.h"
 
 namespace { namespace QLM_UNIT {
@@ -394,6 +396,54 @@ TEST(Mods, AGameModSwitchedOffInTheMenuGivesTheGameItsOwnBehaviourBack) {
     mods_load_settings(nullptr);
     mods_start(0);
     patches_clear();
+}
+
+// The mod's toggle key gives the player the encounters back while it runs, and takes them away
+// again; the title says which.
+TEST(Mods, TheRandomEncountersToggleTurnsEncountersBackOnAndOffAgain) {
+    json_node* mods = parse(R"({"random_encounters": {"enabled": true, "toggle": "F5"}})");
+    const int64_t frames = port_frames;
+    port_frames = 40;
+    testing::internal::CaptureStderr();
+    mods_load_settings(mods);
+    mods_start(1);
+    struct poll {
+        const char* shows;
+        bool f5_down;
+        int32_t encounters_off;
+        const char* line; // nullptr: none
+        const char* title;
+    } polls[] = {
+        {"started: no encounters", false, 1, nullptr, "no encounters"},
+        {"a press: encounters back", true, 0, "port: random encounters: on at frame 41", ""},
+        {"held: no second press", true, 0, nullptr, ""},
+        {"released", false, 0, nullptr, ""},
+        {"pressed again: off again", true, 1, "port: random encounters: off at frame 44", "no encounters"},
+    };
+    std::vector<uint8_t> down(INPUT_IDS), consumed(INPUT_IDS);
+    testing::internal::GetCapturedStderr();
+    for (const auto& p : polls) {
+        down[SDL_SCANCODE_F5] = p.f5_down;
+        input_actions_evaluate(down.data(), consumed.data());
+        testing::internal::CaptureStderr();
+        mods_tick();
+        const std::string err = testing::internal::GetCapturedStderr();
+        port_frames++;
+        EXPECT_EQ(patches.encounters_off, p.encounters_off) << p.shows;
+        EXPECT_EQ(count_lines_containing(err, "port: random encounters: "), p.line ? 1 : 0) << p.shows << "\n" << err;
+        if (p.line) {
+            EXPECT_EQ(count_lines_containing(err, p.line), 1) << p.shows << "\n" << err;
+        }
+        EXPECT_STREQ(fast_forward_suffix(), p.title) << p.shows;
+    }
+    down.assign(INPUT_IDS, 0);
+    input_actions_evaluate(down.data(), consumed.data());
+    mods_load_settings(nullptr);
+    mods_start(0);
+    mods_tick();
+    patches_clear();
+    port_frames = frames;
+    port_json_free(mods);
 }
 
 class FastLoadingMod : public CdDrive {
