@@ -189,6 +189,27 @@ TEST(CrashReportText, ReasonReportHasTheLineLayout) {
     port_rate = saved_rate;
 }
 
+// The pads' lines hold the buttons as the host set them; pad 2 has one only while connected.
+TEST(CrashReportText, PadTwoHasALineOnlyWhileItIsConnected) {
+    struct row {
+        const char* shows;
+        int pad2_connected;
+        int pad2_lines;
+    } rows[] = {{"pad 2 absent", 0, 0}, {"pad 2 connected", 1, 1}};
+    const int kept_connected[2] = {pad_host_connected(0), pad_host_connected(1)};
+    const uint16_t kept_buttons[2] = {pad_host_buttons(0), pad_host_buttons(1)};
+    auto r = std::make_unique<crash_report>();
+    for (const row& c : rows) {
+        pad_set_host_state(0, 1, 0x0008);
+        pad_set_host_state(1, c.pad2_connected, 0x4a10);
+        crash_report_compose(r.get(), "fatal", PORT_EXIT_FATAL, "pads");
+        std::vector<std::string> lines = split_lines(r->text);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "pad: 0x0008"), 1) << c.shows;
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "pad 2: 0x4a10"), c.pad2_lines) << c.shows << "\n" << r->text;
+    }
+    for (int port = 0; port < 2; port++) pad_set_host_state(port, kept_connected[port], kept_buttons[port]);
+}
+
 TEST(CrashReportText, AppendKeepsAtMost16383Characters) {
     struct row {
         const char* shows;

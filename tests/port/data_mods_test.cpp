@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 
@@ -37,6 +38,9 @@ TEST(DataMods, TheScanAcceptsOnlyDataModsThisBuildCanUse) {
     add_mod(dir, "newer", data_mod_json("newer", R"(, "requires_port": 2)"));
     add_mod(dir, "old_schema", R"({"schema": 2, "id": "old_schema", "kind": "data"})");
     add_mod(dir, "broken", "{ nope");
+    // More than the 1 MiB a mod.json may hold (sparse: only its size matters).
+    add_mod(dir, "oversized", data_mod_json("oversized"));
+    ASSERT_EQ(truncate((dir + "/oversized/mod.json").c_str(), (1 << 20) + 1), 0);
     add_mod(dir, "empty_folder", "");
     std::ofstream(dir + "/plain_file") << "x";
     add_mod(dir, "no_textures", data_mod_json("no_textures", R"(, "requires_port": 1)"));
@@ -56,6 +60,7 @@ TEST(DataMods, TheScanAcceptsOnlyDataModsThisBuildCanUse) {
         {"an id that is not the folder's", "port: mods: " + dir + "/renamed/mod.json: its id is not its directory's name; ignored"},
         {"a newer port needed", "port: mods: " + dir + "/newer/mod.json: it needs a newer game (requires_port); ignored"},
         {"another schema", "port: mods: " + dir + "/old_schema/mod.json: not schema 1; ignored"},
+        {"a mod.json too large to read", "port: mods: " + dir + "/oversized/mod.json: unreadable; ignored"},
         {"not JSON", "port: mods: " + dir + "/broken/mod.json: line 1 column 3: "},
         {"the count", "port: mods: " + dir + ": 5 data mods (beside the manifests of 1 of the game's built-in mods)"},
     };

@@ -1,14 +1,19 @@
 // The built-in mods' registry: its printed form, the mods part of the printed settings,
 // values lowered without their toggle, the test pattern of fast-forward and skip dialogues
-// from the environment, and live changes from the menu.
+// from the environment, and live changes from the menu: mods switched on, changed and off
+// while the game runs, and what the game and the CD drive do after.
+#include <SDL3/SDL_scancode.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "port/game/patches.h"
 #include "port/mods.h"
+#include "port/settings_reader.h"
+#include "runtime/cd/cd_fixture.h"
 #include "runtime/core/json.h"
 #include "runtime/core/tick.h"
+#include "runtime/input/bindings.h"
 #include "support/test_support.h"
 
 namespace { namespace QLM_UNIT {
@@ -338,6 +343,158 @@ TEST(Mods, UnlimitedFastForwardRunsUnthrottledAndNamesItInTheTitle) {
     mods_tick();
     port_frames = frames;
     port_json_free(mods);
+}
+
+// The menu saves the settings file and applies it live: a game mod switched off there hands the
+// game its own behaviour back at once, and the frames after keep it so.
+TEST(Mods, AGameModSwitchedOffInTheMenuGivesTheGameItsOwnBehaviourBack) {
+    scoped_env skip_from_start("QLM_PORT_SKIP_DIALOGUES", "1");
+    struct off_case {
+        const char* id;
+        const char* options; // besides "enabled"
+        std::vector<int32_t patch_state::*> read_by_the_game;
+        const char* title; // the window title's suffix while it is on
+    } cases[] = {
+        {"skip_dialogues", "", {&patch_state::skip_dialogues_on}, "skip dialogues"},
+        {"battle_animations", "", {&patch_state::battle_animations_active, &patch_state::hit_reaction}, ""},
+        {"global_save", "", {&patch_state::global_save_active, &patch_state::restore_map_state}, ""},
+        {"party_xp",
+         R"(, "knocked_out": true, "catch_up": true)",
+         {&patch_state::party_xp_active, &patch_state::party_xp_knocked_out, &patch_state::party_xp_catch_up},
+         ""},
+        {"xp_boost", "", {&patch_state::xp_boost_active}, ""},
+        {"level_up_recover", "", {&patch_state::level_up_recover_active}, ""},
+        {"random_encounters", "", {&patch_state::encounters_off}, "no encounters"},
+        {"fast_travel", "", {&patch_state::fast_travel_active}, ""},
+        {"training_success", "", {&patch_state::training_success_active}, ""},
+    };
+    const std::string path = make_scratch_dir() + "/s.json";
+    auto settings = [&](const off_case& c, bool on) {
+        std::ofstream(path) << R"({"schema": 1, "video": {"window": false}, "mods": {")" << c.id
+                            << R"(": {"enabled": )" << (on ? "true" : "false") << c.options << "}}}";
+    };
+    for (const auto& c : cases) {
+        patches_clear();
+        settings(c, true);
+        testing::internal::CaptureStderr();
+        port_settings_load(path.c_str());
+        mods_load_settings(port_settings_get()->mods);
+        mods_start(1);
+        mods_tick();
+        for (auto field : c.read_by_the_game) EXPECT_EQ(patches.*field, 1) << c.id << ": on";
+        EXPECT_STREQ(fast_forward_suffix(), c.title) << c.id;
+
+        settings(c, false);
+        EXPECT_EQ(port_settings_apply_live(), 1) << c.id;
+        for (int frame = 0; frame < 3; frame++) mods_tick();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(count_lines_containing(err, std::string("port: mods: ") + c.id + " off"), 1) << err;
+        for (auto field : c.read_by_the_game) EXPECT_EQ(patches.*field, 0) << c.id << ": off\n" << err;
+        EXPECT_STREQ(fast_forward_suffix(), "") << c.id;
+        EXPECT_EQ(mods_find(c.id)->enabled, 0) << c.id;
+    }
+    mods_load_settings(nullptr);
+    mods_start(0);
+    patches_clear();
+}
+
+// The mod's toggle key gives the player the encounters back while it runs, and takes them away
+// again; the title says which.
+TEST(Mods, TheRandomEncountersToggleTurnsEncountersBackOnAndOffAgain) {
+    json_node* mods = parse(R"({"random_encounters": {"enabled": true, "toggle": "F5"}})");
+    const int64_t frames = port_frames;
+    port_frames = 40;
+    testing::internal::CaptureStderr();
+    mods_load_settings(mods);
+    mods_start(1);
+    struct poll {
+        const char* shows;
+        bool f5_down;
+        int32_t encounters_off;
+        const char* line; // nullptr: none
+        const char* title;
+    } polls[] = {
+        {"started: no encounters", false, 1, nullptr, "no encounters"},
+        {"a press: encounters back", true, 0, "port: random encounters: on at frame 41", ""},
+        {"held: no second press", true, 0, nullptr, ""},
+        {"released", false, 0, nullptr, ""},
+        {"pressed again: off again", true, 1, "port: random encounters: off at frame 44", "no encounters"},
+    };
+    std::vector<uint8_t> down(INPUT_IDS), consumed(INPUT_IDS);
+    testing::internal::GetCapturedStderr();
+    for (const auto& p : polls) {
+        down[SDL_SCANCODE_F5] = p.f5_down;
+        input_actions_evaluate(down.data(), consumed.data());
+        testing::internal::CaptureStderr();
+        mods_tick();
+        const std::string err = testing::internal::GetCapturedStderr();
+        port_frames++;
+        EXPECT_EQ(patches.encounters_off, p.encounters_off) << p.shows;
+        EXPECT_EQ(count_lines_containing(err, "port: random encounters: "), p.line ? 1 : 0) << p.shows << "\n" << err;
+        if (p.line) {
+            EXPECT_EQ(count_lines_containing(err, p.line), 1) << p.shows << "\n" << err;
+        }
+        EXPECT_STREQ(fast_forward_suffix(), p.title) << p.shows;
+    }
+    down.assign(INPUT_IDS, 0);
+    input_actions_evaluate(down.data(), consumed.data());
+    mods_load_settings(nullptr);
+    mods_start(0);
+    mods_tick();
+    patches_clear();
+    port_frames = frames;
+    port_json_free(mods);
+}
+
+class FastLoadingMod : public CdDrive {
+protected:
+    // Sectors a new data read at single speed delivers over its first two vsyncs.
+    size_t two_ticks_of_a_read() {
+        CdControl(CD_CMD_READN, nullptr, nullptr);
+        return tick_count() + tick_count();
+    }
+};
+
+// The fast-loading mod speeds the CD's data reads from its start; a new speed from the menu
+// applies at once, and switched off the drive reads at the console's speed again.
+TEST_F(FastLoadingMod, SpeedsTheDrivesDataReadsUntilTheMenuSwitchesItOff) {
+    CdReadyCallback(cd_test_ready);
+    const std::string path = make_scratch_dir() + "/s.json";
+    auto settings = [&](const char* mod) {
+        std::ofstream(path) << R"({"schema": 1, "video": {"window": false}, "mods": {"fast_loading": )" << mod << "}}";
+    };
+    settings(R"({"enabled": true, "speed": "8x"})");
+    testing::internal::CaptureStderr();
+    port_settings_load(path.c_str());
+    mods_load_settings(port_settings_get()->mods);
+    mods_start(1);
+    struct step {
+        const char* shows;
+        const char* mod; // the menu's new settings, or nullptr for the start
+        const char* line;
+        size_t sectors;
+    } steps[] = {
+        {"8x from the start", nullptr, "port: fast loading: the CD's data reads 8x at frame ", 24},
+        {"instant from the menu", R"({"enabled": true, "speed": "instant"})",
+         "port: fast loading: the CD's data reads instant at frame ", 150},
+        {"2x from the menu", R"({"enabled": true, "speed": "2x"})", "port: fast loading: the CD's data reads 2x at frame ",
+         6},
+        {"switched off", R"({"enabled": false, "speed": "2x"})", "port: fast loading: off at frame ", 3},
+    };
+    for (const auto& s : steps) {
+        if (s.mod) {
+            settings(s.mod);
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(port_settings_apply_live(), 1) << s.shows;
+        }
+        mods_tick();
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(count_lines_containing(err, s.line), 1) << s.shows << "\n" << err;
+        EXPECT_EQ(count_lines_containing(err, "port: fast loading: "), 1) << s.shows << ": once\n" << err;
+        EXPECT_EQ(two_ticks_of_a_read(), s.sectors) << s.shows;
+    }
+    mods_load_settings(nullptr);
+    mods_start(0);
 }
 
 }} // namespace

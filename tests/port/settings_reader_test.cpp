@@ -80,6 +80,8 @@ TEST(SettingsReader, BadFilesEndWith64AndNameTheirKey) {
          "mods.party_xp.share: an integer from 0 to 100"},
         {"an enum value that is no name", R"({"schema": 1, "mods": {"fast_transitions": {"speed": "slow"}}})",
          "mods.fast_transitions.speed: one of \"normal\", \"fast\", \"instant\""},
+        {"a mod binding that is a number", R"({"schema": 1, "mods": {"random_encounters": {"toggle": 5}}})",
+         "mods.random_encounters.toggle: a binding (a string or a list: docs/LAUNCHER.md \"Input bindings\")"},
         {"a mod that is no object", R"({"schema": 1, "mods": {"xp_boost": true}})",
          "mods.xp_boost: an object ({ \"enabled\": ..., options })"},
         {"a mod's enabled that is no boolean", R"({"schema": 1, "mods": {"xp_boost": {"enabled": 1}}})",

@@ -133,6 +133,11 @@ TEST_F(TextPack, PacksThatDoNotValidateAreRefused) {
                                                           " is not a valid pack (entry records that no file owns): "
                                                           "the game plays in English\n");
     testing::internal::CaptureStderr();
+    EXPECT_EQ(load({}), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "port: text pack: " + pack_path +
+                  " cannot be read (empty, over 64 MB or a read error): the game plays in English\n");
+    testing::internal::CaptureStderr();
     pack_variable.set("/nonexistent/pt_br.pack");
     EXPECT_EQ(textpack_load("pt_br.pack"), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),

@@ -160,6 +160,8 @@ TEST_F(Patches, TheBattleScriptScanWalksWordsByTheirArguments) {
         {"a multi-hit reaction", {1, 5, 0}, 0, {1, 3, 1, 1, 0, 0}},
         {"a reaction to 3 is none", {1, 3, 0}, 0, {1, 3, 0, 0, 0, 0}},
         {"word 2 with 3 skips seven", {2, 3, 1, 1, 1, 1, 1, 0}, 0, {1, 8, 0, 0, 0, 0}},
+        {"word 2 with 7 skips four", {2, 7, 1, 1, 0}, 0, {1, 5, 0, 0, 0, 0}},
+        {"word 2 with 9 skips three", {2, 9, 1, 0}, 0, {1, 4, 0, 0, 0, 0}},
         {"word 2 with 5 then 4 skips five", {2, 5, 0, 4, 1, 0}, 0, {1, 6, 0, 0, 0, 0}},
         {"word 2 with 5 otherwise skips four", {2, 5, 0, 3, 0}, 0, {1, 5, 0, 0, 0, 0}},
         {"word 3 with 1 skips three", {3, 1, 9, 0}, 0, {1, 4, 0, 0, 0, 0}},

@@ -218,11 +218,12 @@ TEST_F(state_run, StatesThatDoNotFitThisRunAreRefused) {
     std::string at50 = dir + "/at50.state";
     ASSERT_EQ(run({"--save-state", "10:" + at50, "--save-state-exit", "--refresh", "50"}).exit_status, 0);
 
-    auto patched = [&](const char* tag, size_t offset, const std::string& with) {
+    // offset from the block's payload; below 0 into its tag and size.
+    auto patched = [&](const char* tag, ptrdiff_t offset, const std::string& with) {
         std::string b = bytes;
         size_t at = payload_of(b, tag);
         EXPECT_NE(at, std::string::npos) << tag;
-        b.replace(at + offset, with.size(), with);
+        b.replace((size_t)((ptrdiff_t)at + offset), with.size(), with);
         return b;
     };
     auto u64 = [](uint64_t v) { return std::string((const char*)&v, 8); };
@@ -247,6 +248,10 @@ TEST_F(state_run, StatesThatDoNotFitThisRunAreRefused) {
          "state " + f + ": the resume address is not this build's"},
         {"a stack pointer outside the stack", patched("port_savestate_ctx", 24, u64(0x1000)),
          "state " + f + ": the saved stack pointers are outside the running stack"},
+        {"a block of another name", patched("current", -15, "cUrrent"),
+         "state " + f + ": block cUrrent where current was expected: not a state of this build"},
+        {"a block of another size", patched("current", -8, u64(5)),
+         "state " + f + ": block current: 5 bytes where this build has 4: not a state of this build"},
         {"a current fiber above 64", patched("current", 0, i32(65)), "state " + f + ": the fiber table is not this build's"},
         {"a negative current fiber", patched("current", 0, i32(-1)), "state " + f + ": the fiber table is not this build's"},
         {"a pending fiber below -1", patched("pending", 0, i32(-2)), "state " + f + ": the fiber table is not this build's"},

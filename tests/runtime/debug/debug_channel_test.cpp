@@ -271,6 +271,25 @@ TEST(DebugChannel, AnOverLongLineIsRefusedAndItsRestDiscarded) {
     close(fd);
 }
 
+// A client that sends and never reads fills the socket with replies: the game drops it instead
+// of waiting for it, goes on, and serves the next client.
+TEST(DebugChannel, AClientThatDoesNotReadIsDroppedAndTheGameGoesOn) {
+    debugged_game game;
+    int fd = game.connect_client();
+    ASSERT_GE(fd, 0) << game.log();
+    std::string requests;
+    for (int i = 0; i < 20000; i++) requests += "{\"id\": " + std::to_string(i) + ", \"op\": \"status\"}\n";
+    send_text(fd, requests); // more replies than the socket holds; the sending stops when dropped
+    EXPECT_TRUE(game.shows_while_running("port: debug: client disconnected (the client does not read)")) << game.log();
+    close(fd);
+    int next = game.connect_client();
+    ASSERT_GE(next, 0) << game.log();
+    EXPECT_EQ(request(next, R"({"id": 1, "op": "pace", "fps": 7})"), R"({"id": 1, "ok": true, "pace": 7})");
+    request(next, R"({"op": "quit"})");
+    EXPECT_EQ(game.wait_exit(), 0);
+    close(next);
+}
+
 TEST(DebugChannel, TheStandInCommandWordRunsFromTheChannel) {
     struct {
         const char* shows;
