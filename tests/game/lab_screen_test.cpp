@@ -501,6 +501,16 @@ struct settings_run : lab_run {
     lab_skill_settings_record* settings() const { return screen_as<lab_skill_settings_record>(); }
     bool open() { return to_screen(1) && screen_at(LAB_SETTINGS_CHOOSING); }
     task_object* child(int32_t place) const { return settings() ? screen_place(&settings()->task, place) : nullptr; }
+    lab_skill_view_record* view() const { return (lab_skill_view_record*)child(LAB_SETTINGS_PLACE_VIEW); }
+    lab_slots_record* slots() const { return (lab_slots_record*)child(LAB_SETTINGS_PLACE_SLOTS); }
+    // Frames until the settings' skill view takes input; whether it does.
+    bool view_browsing() {
+        return run_until([&] { return view() && in(&view()->task, LAB_VIEW_BROWSING); });
+    }
+    // Frames until the technique slots screen runs in the sub-state; whether it does.
+    bool slots_at(int32_t substate) {
+        return run_until([&] { return slots() && in(&slots()->task, substate); });
+    }
     // The action taken and a set skill chosen in the settings' skill view.
     bool pick(int32_t action, int32_t row = 0) {
         if (!open()) return false;
@@ -608,14 +618,13 @@ TEST(LabScreen, ReplacingAnotherSkillKeepsTheActiveOneAndASetSkillCannotBeChosen
     EXPECT_EQ(gamestate_data.creatures[0].active_skill, skill(1));
     // The set skills come back in the skill view, the new one in the replaced row; Cross there
     // returns to the actions, which list the new set skills.
-    auto view = [&] { return (lab_skill_view_record*)run.child(LAB_SETTINGS_PLACE_VIEW); };
-    ASSERT_TRUE(run.run_until([&] { return view() && lab_run::in(&view()->task, LAB_VIEW_BROWSING); }));
+    ASSERT_TRUE(run.view_browsing());
     EXPECT_EQ(run.settings()->task.substate, LAB_SETTINGS_PICKING);
-    EXPECT_EQ(view()->row, 1) << "on the replaced row";
-    EXPECT_EQ(text_at(run.h, &view()->task, LAB_VIEW_PLACE_ROWS + 1), "N4");
+    EXPECT_EQ(run.view()->row, 1) << "on the replaced row";
+    EXPECT_EQ(text_at(run.h, &run.view()->task, LAB_VIEW_PLACE_ROWS + 1), "N4");
     EXPECT_EQ(first_sound(run.press(CROSS)), SOUND_CANCEL);
     ASSERT_TRUE(run.screen_at(LAB_SETTINGS_CHOOSING));
-    EXPECT_EQ(view(), nullptr);
+    EXPECT_EQ(run.view(), nullptr);
     EXPECT_EQ(text_at(run.h, run.screen(), LAB_SETTINGS_PLACE_SKILLS + 1), "N4");
     EXPECT_TRUE(visible(run.screen(), LAB_SETTINGS_PLACE_SKILLS + 1));
 }
@@ -674,9 +683,7 @@ TEST(LabScreen, TheChoosersCursorKeepsToFilledEntriesScrollsByRowsAndCrossChange
     const int16_t* set = gamestate_data.creatures[0].vexling.set_skills;
     EXPECT_EQ(std::vector<int16_t>(set, set + 3), (std::vector<int16_t>{skill(1), skill(2), skill(3)}));
     EXPECT_EQ(gamestate_data.creatures[0].active_skill, skill(1));
-    auto view = [&] { return (lab_skill_view_record*)run.child(LAB_SETTINGS_PLACE_VIEW); };
-    EXPECT_TRUE(run.run_until([&] { return view() && lab_run::in(&view()->task, LAB_VIEW_BROWSING); }))
-        << "the set skills come back";
+    EXPECT_TRUE(run.view_browsing()) << "the set skills come back";
 }
 
 TEST(LabScreen, SwitchingASlotOnAsksFirstAndTheSetSkillsComeBackAfterwards) {
@@ -694,10 +701,8 @@ TEST(LabScreen, SwitchingASlotOnAsksFirstAndTheSetSkillsComeBackAfterwards) {
         creature(0, {skill(1)}, {skill(1)});
         set_slots(0, skill(1), {0x2001, 0x4002});
         ASSERT_TRUE(run.pick(1)) << c.shows;
-        auto slots = [&] { return (lab_slots_record*)run.child(LAB_SETTINGS_PLACE_SLOTS); };
-        auto at = [&](int32_t substate) {
-            return run.run_until([&] { return slots() && lab_run::in(&slots()->task, substate); });
-        };
+        auto slots = [&] { return run.slots(); };
+        auto at = [&](int32_t substate) { return run.slots_at(substate); };
         ASSERT_TRUE(at(LAB_SLOTS_CHOOSING)) << c.shows;
         task_object* t = &slots()->task;
         EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_ON_COUNT), number(1)) << c.shows;
@@ -718,9 +723,8 @@ TEST(LabScreen, SwitchingASlotOnAsksFirstAndTheSetSkillsComeBackAfterwards) {
         ASSERT_TRUE(run.run_until([&] { return slots() == nullptr; })) << c.shows;
         EXPECT_EQ(slot_of(0, skill(1), 0), c.slot) << c.shows;
         // The set skills come back, and Circle opens the technique slots again.
-        auto view = [&] { return (lab_skill_view_record*)run.child(LAB_SETTINGS_PLACE_VIEW); };
-        ASSERT_TRUE(run.run_until([&] { return view() && lab_run::in(&view()->task, LAB_VIEW_BROWSING); })) << c.shows;
-        EXPECT_EQ(text_at(run.h, &view()->task, LAB_VIEW_PLACE_ROWS), "N1") << c.shows;
+        ASSERT_TRUE(run.view_browsing()) << c.shows;
+        EXPECT_EQ(text_at(run.h, &run.view()->task, LAB_VIEW_PLACE_ROWS), "N1") << c.shows;
         run.press(CIRCLE);
         EXPECT_TRUE(at(LAB_SLOTS_CHOOSING)) << c.shows;
         EXPECT_EQ(lab_slots_slot(slots(), 0), c.slot) << c.shows << ": read from the record";
@@ -796,10 +800,8 @@ TEST(LabScreen, TheTechniqueSlotsScreenSwitchesSlotsOnACopyAndWritesItBackOnLeav
         creature(0, {skill(1)}, {skill(1)});
         set_slots(0, skill(1), {0x4001, 0x4002, 0x4003, 0x2004, 0x8005, c.last_slot});
         ASSERT_TRUE(run.pick(1)) << c.shows;
-        auto slots = [&] { return (lab_slots_record*)run.child(LAB_SETTINGS_PLACE_SLOTS); };
-        auto at = [&](int32_t substate) {
-            return run.run_until([&] { return slots() && lab_run::in(&slots()->task, substate); });
-        };
+        auto slots = [&] { return run.slots(); };
+        auto at = [&](int32_t substate) { return run.slots_at(substate); };
         ASSERT_TRUE(at(LAB_SLOTS_CHOOSING)) << c.shows;
         task_object* t = &slots()->task;
         EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_ON_COUNT), number(3)) << c.shows;
