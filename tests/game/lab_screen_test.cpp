@@ -431,6 +431,14 @@ TEST(LabScreen, TheSkillViewScrollsOnlyALongListAndStopsAtItsEnds) {
         EXPECT_EQ(view()->row, c.row) << c.shows;
         EXPECT_EQ(view()->first, c.first) << c.shows;
         EXPECT_TRUE(run.press(DOWN).empty()) << c.shows << ": at the end Down does nothing";
+        EXPECT_EQ(text_at(run.h, &view()->task, LAB_VIEW_PLACE_ROWS), "N" + std::to_string(c.first + 1)) << c.shows;
+        // Up walks back to the first row, and the list with it to its first entry.
+        for (int32_t k = 0; k < c.row + c.first; k++)
+            EXPECT_EQ(run.press(UP), std::vector<uint32_t>{SOUND_CURSOR}) << c.shows << ", up " << k;
+        EXPECT_EQ(view()->row, 0) << c.shows;
+        EXPECT_EQ(view()->first, 0) << c.shows;
+        EXPECT_TRUE(run.press(UP).empty()) << c.shows << ": at the top Up does nothing";
+        EXPECT_EQ(text_at(run.h, &view()->task, LAB_VIEW_PLACE_ROWS), "N1") << c.shows;
         // Cross closes the view, and the menu's picker comes back.
         EXPECT_EQ(first_sound(run.press(CROSS)), SOUND_CANCEL) << c.shows;
         ASSERT_TRUE(run.menu_at(LAB_MENU_PICKING)) << c.shows;
@@ -493,6 +501,16 @@ struct settings_run : lab_run {
     lab_skill_settings_record* settings() const { return screen_as<lab_skill_settings_record>(); }
     bool open() { return to_screen(1) && screen_at(LAB_SETTINGS_CHOOSING); }
     task_object* child(int32_t place) const { return settings() ? screen_place(&settings()->task, place) : nullptr; }
+    lab_skill_view_record* view() const { return (lab_skill_view_record*)child(LAB_SETTINGS_PLACE_VIEW); }
+    lab_slots_record* slots() const { return (lab_slots_record*)child(LAB_SETTINGS_PLACE_SLOTS); }
+    // Frames until the settings' skill view takes input; whether it does.
+    bool view_browsing() {
+        return run_until([&] { return view() && in(&view()->task, LAB_VIEW_BROWSING); });
+    }
+    // Frames until the technique slots screen runs in the sub-state; whether it does.
+    bool slots_at(int32_t substate) {
+        return run_until([&] { return slots() && in(&slots()->task, substate); });
+    }
     // The action taken and a set skill chosen in the settings' skill view.
     bool pick(int32_t action, int32_t row = 0) {
         if (!open()) return false;
@@ -598,6 +616,119 @@ TEST(LabScreen, ReplacingAnotherSkillKeepsTheActiveOneAndASetSkillCannotBeChosen
     const int16_t* set = gamestate_data.creatures[0].vexling.set_skills;
     EXPECT_EQ(std::vector<int16_t>(set, set + 3), (std::vector<int16_t>{skill(1), skill(4), skill(3)}));
     EXPECT_EQ(gamestate_data.creatures[0].active_skill, skill(1));
+    // The set skills come back in the skill view, the new one in the replaced row; Cross there
+    // returns to the actions, which list the new set skills.
+    ASSERT_TRUE(run.view_browsing());
+    EXPECT_EQ(run.settings()->task.substate, LAB_SETTINGS_PICKING);
+    EXPECT_EQ(run.view()->row, 1) << "on the replaced row";
+    EXPECT_EQ(text_at(run.h, &run.view()->task, LAB_VIEW_PLACE_ROWS + 1), "N4");
+    EXPECT_EQ(first_sound(run.press(CROSS)), SOUND_CANCEL);
+    ASSERT_TRUE(run.screen_at(LAB_SETTINGS_CHOOSING));
+    EXPECT_EQ(run.view(), nullptr);
+    EXPECT_EQ(text_at(run.h, run.screen(), LAB_SETTINGS_PLACE_SKILLS + 1), "N4");
+    EXPECT_TRUE(visible(run.screen(), LAB_SETTINGS_PLACE_SKILLS + 1));
+}
+
+TEST(LabScreen, TheChoosersCursorKeepsToFilledEntriesScrollsByRowsAndCrossChangesNothing) {
+    settings_run run(0);
+    // Eleven skills, all named: six rows of pairs, the last holding one.
+    records_species_count = 11;
+    for (uint32_t k = 9; k < 11; k++) {
+        records_species[k][SPECIES_ID] = (uint8_t)(10 * (k + 1));
+        records_species[k][SPECIES_NAME_TEXT] = (uint8_t)(k + 1);
+    }
+    std::vector<int16_t> learned;
+    for (int32_t k = 1; k <= 11; k++) learned.push_back(skill(k));
+    creature(0, learned, {skill(1), skill(2), skill(3)}, skill(1));
+    ASSERT_TRUE(run.pick(0));
+    auto chooser = [&] { return (lab_skill_chooser_record*)run.child(LAB_SETTINGS_PLACE_CHOOSER); };
+    ASSERT_TRUE(run.run_until([&] { return chooser() && lab_run::in(&chooser()->task, LAB_CHOOSER_LISTING); }));
+    const struct {
+        const char* shows;
+        uint16_t button;
+        int32_t column, row, pair;
+        bool moved;
+    } steps[] = {
+        {"Up at the top", UP, 0, 0, 0, false},
+        {"Down", DOWN, 0, 1, 0, true},
+        {"Down", DOWN, 0, 2, 0, true},
+        {"Down", DOWN, 0, 3, 0, true},
+        {"Down to the last row", DOWN, 0, 4, 0, true},
+        {"Down on the last row scrolls by one pair", DOWN, 0, 4, 1, true},
+        {"Down onto the empty entries past the end", DOWN, 0, 4, 1, false},
+        {"Right onto the empty entry", RIGHT, 0, 4, 1, false},
+        {"Up", UP, 0, 3, 1, true},
+        {"Right", RIGHT, 1, 3, 1, true},
+        {"Left", LEFT, 0, 3, 1, true},
+        {"Left in the left column", LEFT, 0, 3, 1, false},
+        {"Up", UP, 0, 2, 1, true},
+        {"Up", UP, 0, 1, 1, true},
+        {"Up to the first row", UP, 0, 0, 1, true},
+        {"Up on the first row scrolls back", UP, 0, 0, 0, true},
+    };
+    task_object* t = &chooser()->task;
+    for (const auto& s : steps) {
+        EXPECT_EQ(run.press(s.button), s.moved ? std::vector<uint32_t>{SOUND_CURSOR} : std::vector<uint32_t>{}) << s.shows;
+        EXPECT_EQ(chooser()->column, s.column) << s.shows;
+        EXPECT_EQ(chooser()->row, s.row) << s.shows;
+        EXPECT_EQ(chooser()->pair, s.pair) << s.shows;
+        // The list shows the pairs from the first visible one; the details the entry under the cursor.
+        EXPECT_EQ(text_at(run.h, t, LAB_CHOOSER_PLACE_LIST), "N" + std::to_string(2 * s.pair + 1)) << s.shows;
+        EXPECT_EQ(text_at(run.h, t, LAB_CHOOSER_PLACE_NAME),
+                  "N" + std::to_string(s.column + 2 * (s.pair + s.row) + 1))
+            << s.shows;
+    }
+    EXPECT_EQ(first_sound(run.press(CROSS)), SOUND_CANCEL);
+    ASSERT_TRUE(run.run_until([&] { return chooser() == nullptr; }));
+    const int16_t* set = gamestate_data.creatures[0].vexling.set_skills;
+    EXPECT_EQ(std::vector<int16_t>(set, set + 3), (std::vector<int16_t>{skill(1), skill(2), skill(3)}));
+    EXPECT_EQ(gamestate_data.creatures[0].active_skill, skill(1));
+    EXPECT_TRUE(run.view_browsing()) << "the set skills come back";
+}
+
+TEST(LabScreen, SwitchingASlotOnAsksFirstAndTheSetSkillsComeBackAfterwards) {
+    const struct {
+        const char* shows;
+        std::vector<uint16_t> answer;
+        uint16_t slot;
+    } cases[] = {
+        {"yes", {CIRCLE}, 0x6001},
+        {"no", {DOWN, CIRCLE}, 0x2001},
+        {"Cross", {CROSS}, 0x2001},
+    };
+    for (const auto& c : cases) {
+        settings_run run(0);
+        creature(0, {skill(1)}, {skill(1)});
+        set_slots(0, skill(1), {0x2001, 0x4002});
+        ASSERT_TRUE(run.pick(1)) << c.shows;
+        auto slots = [&] { return run.slots(); };
+        auto at = [&](int32_t substate) { return run.slots_at(substate); };
+        ASSERT_TRUE(at(LAB_SLOTS_CHOOSING)) << c.shows;
+        task_object* t = &slots()->task;
+        EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_ON_COUNT), number(1)) << c.shows;
+        EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_WORDS), "L18") << c.shows;
+        EXPECT_EQ(run.press(CIRCLE), std::vector<uint32_t>{SOUND_CONFIRM}) << c.shows;
+        ASSERT_TRUE(at(LAB_SLOTS_ASKING_ON)) << c.shows;
+        EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_MESSAGE), "L8") << c.shows;
+        EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_YES), "L12") << c.shows;
+        EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_NO), "L13") << c.shows;
+        for (uint16_t b : c.answer) run.press(b);
+        ASSERT_TRUE(at(LAB_SLOTS_CHOOSING)) << c.shows;
+        bool on = c.slot & 0x4000;
+        EXPECT_EQ(lab_slots_slot(slots(), 0), c.slot) << c.shows;
+        EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_WORDS), on ? "L17" : "L18") << c.shows;
+        EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_ON_COUNT), number(on ? 2 : 1)) << c.shows;
+        EXPECT_EQ(palette_at(run.h, t, LAB_SLOTS_PLACE_TECHNIQUES), on ? 4 : 0) << c.shows;
+        EXPECT_EQ(first_sound(run.press(CROSS)), SOUND_CANCEL) << c.shows;
+        ASSERT_TRUE(run.run_until([&] { return slots() == nullptr; })) << c.shows;
+        EXPECT_EQ(slot_of(0, skill(1), 0), c.slot) << c.shows;
+        // The set skills come back, and Circle opens the technique slots again.
+        ASSERT_TRUE(run.view_browsing()) << c.shows;
+        EXPECT_EQ(text_at(run.h, &run.view()->task, LAB_VIEW_PLACE_ROWS), "N1") << c.shows;
+        run.press(CIRCLE);
+        EXPECT_TRUE(at(LAB_SLOTS_CHOOSING)) << c.shows;
+        EXPECT_EQ(lab_slots_slot(slots(), 0), c.slot) << c.shows << ": read from the record";
+    }
 }
 
 TEST(LabScreen, R1InAChooserOf11EntriesMovesToTheLastPair) {
@@ -669,10 +800,8 @@ TEST(LabScreen, TheTechniqueSlotsScreenSwitchesSlotsOnACopyAndWritesItBackOnLeav
         creature(0, {skill(1)}, {skill(1)});
         set_slots(0, skill(1), {0x4001, 0x4002, 0x4003, 0x2004, 0x8005, c.last_slot});
         ASSERT_TRUE(run.pick(1)) << c.shows;
-        auto slots = [&] { return (lab_slots_record*)run.child(LAB_SETTINGS_PLACE_SLOTS); };
-        auto at = [&](int32_t substate) {
-            return run.run_until([&] { return slots() && lab_run::in(&slots()->task, substate); });
-        };
+        auto slots = [&] { return run.slots(); };
+        auto at = [&](int32_t substate) { return run.slots_at(substate); };
         ASSERT_TRUE(at(LAB_SLOTS_CHOOSING)) << c.shows;
         task_object* t = &slots()->task;
         EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_ON_COUNT), number(3)) << c.shows;
@@ -747,6 +876,10 @@ TEST(LabScreen, TheSkillChartHidesTiersWithoutALearnedKeyAndPagesBetweenTiers0An
     EXPECT_EQ(run.press(RIGHT), std::vector<uint32_t>{SOUND_LIST_MOVE});
     EXPECT_EQ(chart->position, 1);
     EXPECT_TRUE(run.press(RIGHT).empty()) << "no later learned skill in the node";
+    EXPECT_EQ(run.press(LEFT), std::vector<uint32_t>{SOUND_LIST_MOVE});
+    EXPECT_EQ(chart->position, 0);
+    EXPECT_TRUE(run.press(LEFT).empty()) << "no earlier learned skill in the node";
+    EXPECT_EQ(chart->position, 0);
     EXPECT_TRUE(run.press(DOWN).empty()) << "the last visible node";
     EXPECT_TRUE(run.press(L1).empty()) << "no tier before 0";
 

@@ -59,7 +59,8 @@ struct new_game_screen {
     screen_picture_set keys = keyboard_picture_set(320, 256);
     screen_harness h;
 
-    explicit new_game_screen(int32_t busy = 0) : h(NEW_GAME_MAP) {
+    // The opening message given takes the place of entry 1 of the screen's texts.
+    explicit new_game_screen(int32_t busy = 0, const std::string& opening = "") : h(NEW_GAME_MAP) {
         records_language = LANGUAGE;
         tiny_font_install();
         glyph_map_main[9] = {KEYBOARD_SPACE, 9, 0};
@@ -68,7 +69,9 @@ struct new_game_screen {
         gamestate_data.name[0] = 5;
         busy_frames_left = busy;
         sound_module.sound_busy = busy_stub;
-        h.serve(141 + LANGUAGE, string_table(screen_filler_texts(31)));
+        std::vector<std::string> texts = screen_filler_texts(31);
+        if (!opening.empty()) texts[1] = opening;
+        h.serve(141 + LANGUAGE, string_table(texts));
         h.serve(78 + LANGUAGE, string_table(screen_filler_texts(9)));
         h.serve(134 + LANGUAGE, string_table(screen_filler_texts(20)));
         const std::vector<uint8_t> d = sheet.description();
@@ -228,6 +231,16 @@ TEST(NewGameScreen, ConfirmingCountsWritesTheNameAndThePartyAndLeaves) {
         EXPECT_EQ(confirm->task.state, 1);
         EXPECT_EQ(confirm->choice, 0) << "each activation starts on yes";
         EXPECT_EQ(confirm->icon_frames[0], 0) << "and with the icons at their first frame";
+        // Cross goes back to the party the same way.
+        EXPECT_EQ(s.press(BACK).sounds, std::vector<uint32_t>{0x800450BD});
+        s.h.frame();
+        EXPECT_EQ(s.party()->task.state, 1);
+        EXPECT_EQ(s.party()->row, c.downs) << "going back with cross keeps the row";
+        EXPECT_EQ(confirm->task.state, 2);
+        auto* party_title = (message_window*)screen_place(&s.party()->task, 0);
+        EXPECT_TRUE(party_title->message_is_visible(party_title)) << "the party dialog shows again";
+        s.press_and_answer(CONFIRM);
+        ASSERT_EQ(confirm->task.state, 1);
         const std::string name_before(gamestate_data.name, 2);
         // Yes: the count runs to 100, one sound a frame.
         s.h.frame({CONFIRM});
@@ -249,6 +262,42 @@ TEST(NewGameScreen, ConfirmingCountsWritesTheNameAndThePartyAndLeaves) {
         EXPECT_EQ(std::vector<int32_t>(gamestate_data.party, gamestate_data.party + 3), c.party);
         EXPECT_EQ(s.h.records.back().sounds_stopped, std::vector<uint32_t>{MUSIC});
     }
+}
+
+TEST(NewGameScreen, WhileTheOpeningMessageWaitsForConfirmItsMarkerBlinks) {
+    // The opening message: a glyph, a wait for confirm, a glyph.
+    new_game_screen s(0, code_text({4, 2, 2, 2, 5}));
+    auto opened = [&] { return s.child(NEW_GAME_PLACE_MESSAGE) && s.child(NEW_GAME_PLACE_MESSAGE)->state == 1; };
+    for (int32_t f = 0; f < 100 && !opened(); f++) s.h.frame();
+    ASSERT_TRUE(opened());
+    auto* message = (new_game_message_record*)s.child(NEW_GAME_PLACE_MESSAGE);
+    auto* text = (message_window*)screen_place(&message->task, 0);
+    auto* marker = (message_window*)screen_place(&message->task, 1);
+    for (int32_t f = 0; f < 200 && opened() && !text->message_is_waiting(text); f++) s.h.frame();
+    ASSERT_TRUE(opened());
+    ASSERT_TRUE(text->message_is_waiting(text));
+    // Shown longer than hidden, turn by turn, while the text waits: the runs of frames between
+    // the first change and the last.
+    std::vector<std::pair<int32_t, int32_t>> runs; // visible, frames
+    for (int32_t f = 0; f < 120; f++) {
+        s.h.frame();
+        const int32_t v = marker->message_is_visible(marker);
+        if (runs.empty() || runs.back().first != v) runs.push_back({v, 0});
+        runs.back().second++;
+    }
+    ASSERT_GE(runs.size(), 5u) << "the marker blinks";
+    int32_t shortest_shown = 1000, longest_hidden = 0;
+    for (size_t k = 1; k + 1 < runs.size(); k++) {
+        if (runs[k].first) shortest_shown = std::min(shortest_shown, runs[k].second);
+        else longest_hidden = std::max(longest_hidden, runs[k].second);
+    }
+    EXPECT_GT(longest_hidden, 0);
+    EXPECT_GT(shortest_shown, longest_hidden) << "shown longer than hidden";
+    EXPECT_TRUE(text->message_is_waiting(text)) << "until confirm";
+    s.press(CONFIRM);
+    EXPECT_FALSE(text->message_is_waiting(text));
+    for (int32_t f = 0; f < 100 && s.child(NEW_GAME_PLACE_MESSAGE); f++) s.h.frame();
+    EXPECT_EQ(s.child(NEW_GAME_PLACE_MESSAGE), nullptr) << "the message ends after its last glyph";
 }
 
 TEST(NewGameScreen, TheProgressBarIs152PixelsAtTheFullCount) {
