@@ -200,6 +200,15 @@ struct status_run {
         }
         return false;
     }
+    // Circle on the using-items page's category: frames until its item list has opened; the
+    // list, or null when none opened.
+    task_object* open_item_list() {
+        press(CIRCLE);
+        for (int32_t n = 0; n < 40 && !screen_place(page(), STATUS_ITEMS_PLACE_LIST); n++) h.frame();
+        task_object* list = screen_place(page(), STATUS_ITEMS_PLACE_LIST);
+        for (int32_t n = 0; n < 20 && list && list->substate == 0; n++) h.frame();
+        return list && list->substate != 0 ? list : nullptr;
+    }
     // A press: one frame held, one released; the sounds of both frames.
     std::vector<uint32_t> press(uint16_t buttons) {
         std::vector<uint32_t> sounds = h.frame({buttons}).sounds;
@@ -567,11 +576,8 @@ TEST_F(StatusScreen, TheItemListsCursorStandsAtTheIndexsPlace) {
     records_categories[1] = list1;
     screen_font_show();
     ASSERT_TRUE(run.run_to(STATUS_ITEMS_CATEGORY));
-    run.press(CIRCLE);
-    for (int32_t n = 0; n < 40 && !screen_place(run.page(), STATUS_ITEMS_PLACE_LIST); n++) run.h.frame();
-    task_object* list = screen_place(run.page(), STATUS_ITEMS_PLACE_LIST);
+    task_object* list = run.open_item_list();
     ASSERT_NE(list, nullptr);
-    for (int32_t n = 0; n < 20 && list->substate == 0; n++) run.h.frame();
     const std::vector<int> cursor = screen_glyph_rgb(4, 0);
     const struct {
         const char* name;
@@ -1522,11 +1528,8 @@ TEST_F(StatusScreen, TheUsingItemsPanelsFramesStandRoundTheirTexts) {
     std::fprintf(stderr, "picture: %s\n", path.c_str());
     screen_expect_pixels(path, category_panel);
 
-    run.press(CIRCLE);
-    for (int32_t n = 0; n < 40 && !screen_place(run.page(), STATUS_ITEMS_PLACE_LIST); n++) run.h.frame();
-    task_object* list = screen_place(run.page(), STATUS_ITEMS_PLACE_LIST);
+    task_object* list = run.open_item_list();
     ASSERT_NE(list, nullptr);
-    for (int32_t n = 0; n < 20 && list->substate == 0; n++) run.h.frame();
     path = run.picture("status_items_list_window");
     ASSERT_NE(path, "");
     std::fprintf(stderr, "picture: %s\n", path.c_str());
@@ -1579,11 +1582,8 @@ TEST_F(StatusScreen, TheItemListTurnsItsPagesAndCrossLeavesIt) {
     for (auto& cat : records_categories) cat = empty;
     records_categories[1] = list1;
     ASSERT_TRUE(run.run_to(STATUS_ITEMS_CATEGORY));
-    run.press(CIRCLE);
-    for (int32_t n = 0; n < 40 && !screen_place(run.page(), STATUS_ITEMS_PLACE_LIST); n++) run.h.frame();
-    task_object* list = screen_place(run.page(), STATUS_ITEMS_PLACE_LIST);
+    task_object* list = run.open_item_list();
     ASSERT_NE(list, nullptr);
-    for (int32_t n = 0; n < 20 && list->substate == 0; n++) run.h.frame();
     auto* l = (status_item_list*)list;
     auto visible = [list](int32_t place) { return (int32_t)((message_window*)screen_place(list, place))->visible; };
     const struct {
