@@ -90,9 +90,3 @@ void shop_frame_draw_scaled(int32_t frame, int32_t x, int32_t y, int32_t depth, 
     draw(SHOP_FRAMES_FILE, SHOP_SHEET_X, SHOP_SHEET_Y, frame, x, y, depth, scale_x, scale_y, pivot_x, pivot_y,
          palette_row);
 }
-
-bool shop_anims_running(const window_anim* anims, int32_t count) {
-    for (int32_t n = 0; n < count; n++)
-        if (anims[n].running) return true;
-    return false;
-}

@@ -37,4 +37,3 @@ void shop_frame_draw(int32_t frame, int32_t x, int32_t y, int32_t depth, int32_t
 // A frame scaled by (scale_x, scale_y) about the pivot, 4096 = 1.
 void shop_frame_draw_scaled(int32_t frame, int32_t x, int32_t y, int32_t depth, int32_t scale_x, int32_t scale_y,
                             int32_t pivot_x, int32_t pivot_y, int32_t palette_row = 0);
-bool shop_anims_running(const window_anim* anims, int32_t count);

@@ -211,7 +211,7 @@ void technique_view(status_skill_page* p) {
 void technique_view_leave(status_skill_page* p, int32_t title_entry) {
     title(p, title_entry);
     status_cursor_hide(&p->task, STATUS_SKILL_PLACE_TECHNIQUE_CURSOR);
-    status_windows_hide(&p->task, STATUS_SKILL_PLACE_TEXT, STATUS_SKILL_PLACES);
+    status_skill_technique_fill(p, 0);
     slide_to(p, STATUS_SKILL_SLIDE, 0);
     anim(p, STATUS_SKILL_ANIM_TECHNIQUES, 0);
 }

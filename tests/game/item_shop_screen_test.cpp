@@ -677,6 +677,36 @@ TEST(ItemShopScreen, TriangleTurnsTheDetailsPageInTheQuantityStepAndTheQuestion)
     }
 }
 
+// Under the description the details panel names the item's type by its category (shop entries
+// 35 to 42 for categories 1 to 8) when the item's type is 2 to 13; other items show no type
+// name, and moving to such an item takes the name away.
+TEST(ItemShopScreen, TheDescriptionNamesTheItemsTypeByItsCategory) {
+    const struct {
+        uint8_t type, category;
+        std::string name; // empty: none shown
+    } cases[] = {
+        {2, 1, "T35"}, {5, 4, "T38"}, {13, 8, "T42"}, {14, 4, ""}, {1, 4, ""}, {5, 0, ""},
+    };
+    for (const auto& c : cases) {
+        shop_run run(4, 1000); // items 43 and 44
+        item({.id = 43, .kind = 1, .type = c.type, .category = c.category});
+        item({.id = 44, .kind = 1, .type = 0, .category = 4});
+        ASSERT_TRUE(run.open(0)) << c.name;
+        run.h.frames(20);
+        message_window* type = run.window(&run.panel()->task, ITEM_INFO_PLACE_TYPE);
+        const std::string shows = "type " + std::to_string(c.type) + ", category " + std::to_string(c.category);
+        EXPECT_EQ(run.text_of(run.window(&run.panel()->task, ITEM_INFO_PLACE_ABOUT)), "D43") << shows;
+        EXPECT_EQ(type->visible, c.name.empty() ? 0 : 1) << shows;
+        if (!c.name.empty()) {
+            EXPECT_EQ(run.text_of(type), c.name) << shows;
+        }
+        run.press(RIGHT);
+        run.h.frames(2);
+        EXPECT_EQ(run.text_of(run.window(&run.panel()->task, ITEM_INFO_PLACE_ABOUT)), "D44") << shows;
+        EXPECT_EQ(type->visible, 0) << shows << ": item 44 of type 0 has no type name";
+    }
+}
+
 TEST(ItemShopScreen, LeavingFadesOutAndReturnsToTheMap) {
     const struct {
         int32_t speed, step;

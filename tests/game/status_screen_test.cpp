@@ -200,6 +200,15 @@ struct status_run {
         }
         return false;
     }
+    // Circle on the using-items page's category: frames until its item list has opened; the
+    // list, or null when none opened.
+    task_object* open_item_list() {
+        press(CIRCLE);
+        for (int32_t n = 0; n < 40 && !screen_place(page(), STATUS_ITEMS_PLACE_LIST); n++) h.frame();
+        task_object* list = screen_place(page(), STATUS_ITEMS_PLACE_LIST);
+        for (int32_t n = 0; n < 20 && list && list->substate == 0; n++) h.frame();
+        return list && list->substate != 0 ? list : nullptr;
+    }
     // A press: one frame held, one released; the sounds of both frames.
     std::vector<uint32_t> press(uint16_t buttons) {
         std::vector<uint32_t> sounds = h.frame({buttons}).sounds;
@@ -567,11 +576,8 @@ TEST_F(StatusScreen, TheItemListsCursorStandsAtTheIndexsPlace) {
     records_categories[1] = list1;
     screen_font_show();
     ASSERT_TRUE(run.run_to(STATUS_ITEMS_CATEGORY));
-    run.press(CIRCLE);
-    for (int32_t n = 0; n < 40 && !screen_place(run.page(), STATUS_ITEMS_PLACE_LIST); n++) run.h.frame();
-    task_object* list = screen_place(run.page(), STATUS_ITEMS_PLACE_LIST);
+    task_object* list = run.open_item_list();
     ASSERT_NE(list, nullptr);
-    for (int32_t n = 0; n < 20 && list->substate == 0; n++) run.h.frame();
     const std::vector<int> cursor = screen_glyph_rgb(4, 0);
     const struct {
         const char* name;
@@ -1351,6 +1357,57 @@ TEST_F(StatusScreen, ACreatureWithoutSetSkillsKeepsTheSkillCursorOnItsBaseSpecie
     EXPECT_EQ(text_at(run.h, run.sub_page(), STATUS_SKILL_PLACE_BASE), "X7") << "the base species' name";
 }
 
+// Confirm or cancel in the base species' technique view: the detail panel slides back, the
+// technique box closes and the list opens again, with the list's title, the set skills' names
+// and the cursor on the base species entry, and the technique's texts and cursor gone. Cancel on
+// the list then ends the page, and the party page's details come back.
+TEST_F(StatusScreen, TheBaseSpeciesTechniqueViewGoesBackToTheListAndCancelOnTheListEndsThePage) {
+    const struct {
+        uint16_t press;
+        uint32_t sound;
+    } cases[] = {{CIRCLE, SOUND_CONFIRM}, {CROSS, SOUND_CANCEL}};
+    for (const auto& c : cases) {
+        party_details_run run;
+        ASSERT_TRUE(run.to_details()) << c.sound;
+        run.press(CIRCLE);
+        ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_BROWSING)) << c.sound;
+        task_object* k = run.sub_page();
+        auto* page = (status_skill_page*)k;
+        run.press(CIRCLE);
+        ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_BASE_VIEW)) << c.sound;
+        EXPECT_EQ(page->slide.value, STATUS_SKILL_SLIDE) << c.sound;
+        std::vector<uint32_t> sounds = run.press(c.press);
+        for (int32_t n = 0; n < 80 && k->substate != STATUS_SKILL_BROWSING; n++) {
+            const std::vector<uint32_t>& heard = run.h.frame().sounds;
+            sounds.insert(sounds.end(), heard.begin(), heard.end());
+        }
+        ASSERT_EQ(k->substate, STATUS_SKILL_BROWSING) << c.sound;
+        EXPECT_EQ(sounds, (std::vector<uint32_t>{c.sound, SOUND_OPENS, SOUND_CLOSES, SOUND_OPENS}))
+            << c.sound << ": the slide back, the technique box closing, the list opening";
+        run.h.frame();
+        EXPECT_EQ(page->slide.value, 0) << c.sound;
+        EXPECT_EQ(page->on_list, 0) << c.sound;
+        auto visible = [k](int32_t place) { return (int32_t)((message_window*)screen_place(k, place))->visible; };
+        for (int32_t place : {STATUS_SKILL_PLACE_TEXT, STATUS_SKILL_PLACE_LABEL, STATUS_SKILL_PLACE_NUMBER})
+            EXPECT_EQ(visible(place), 0) << c.sound << ": place " << place;
+        EXPECT_EQ(((message_cursor*)screen_place(k, STATUS_SKILL_PLACE_TECHNIQUE_CURSOR))->visible, 0) << c.sound;
+        auto* cursor = (message_cursor*)screen_place(k, STATUS_SKILL_PLACE_CURSOR);
+        EXPECT_EQ(cursor->visible, 1) << c.sound;
+        EXPECT_EQ(std::make_pair(cursor->x, cursor->y), std::make_pair(80, 77)) << c.sound;
+        EXPECT_EQ(text_at(run.h, k, STATUS_SKILL_PLACE_TITLE), "L55") << c.sound;
+        EXPECT_EQ(text_at(run.h, k, STATUS_SKILL_PLACE_NAMES), "X5") << c.sound << ": set skill 12";
+        EXPECT_EQ(visible(STATUS_SKILL_PLACE_NAMES), 1) << c.sound;
+        EXPECT_EQ(text_at(run.h, k, STATUS_SKILL_PLACE_BASE), "X7") << c.sound << ": the base species";
+
+        run.press(RIGHT);
+        ASSERT_EQ(page->on_list, 1) << c.sound;
+        EXPECT_EQ(run.press(CROSS).front(), SOUND_CANCEL) << c.sound;
+        ASSERT_TRUE(run.details_waiting()) << c.sound;
+        EXPECT_EQ(run.sub_page(), nullptr) << c.sound << ": the skill page has ended";
+        EXPECT_EQ(gamestate_data.creatures[1].active_skill, 14) << c.sound << ": the active skill as it was";
+    }
+}
+
 TEST_F(StatusScreen, ALongEquipmentListHasAScrollbarAndTurnsByEightWithL1AndR1) {
     party_details_run run;
     run.slot0_items(10); // eleven entries with the take-off entry
@@ -1471,11 +1528,8 @@ TEST_F(StatusScreen, TheUsingItemsPanelsFramesStandRoundTheirTexts) {
     std::fprintf(stderr, "picture: %s\n", path.c_str());
     screen_expect_pixels(path, category_panel);
 
-    run.press(CIRCLE);
-    for (int32_t n = 0; n < 40 && !screen_place(run.page(), STATUS_ITEMS_PLACE_LIST); n++) run.h.frame();
-    task_object* list = screen_place(run.page(), STATUS_ITEMS_PLACE_LIST);
+    task_object* list = run.open_item_list();
     ASSERT_NE(list, nullptr);
-    for (int32_t n = 0; n < 20 && list->substate == 0; n++) run.h.frame();
     path = run.picture("status_items_list_window");
     ASSERT_NE(path, "");
     std::fprintf(stderr, "picture: %s\n", path.c_str());
@@ -1506,6 +1560,61 @@ TEST_F(StatusScreen, TheUsingItemsPanelsFramesStandRoundTheirTexts) {
     ASSERT_NE(path, "");
     screen_expect_pixels(path, {pixel_of("the category panel closed", 200, 80, BLACK),
                                 pixel_of("the description's box closed", 250, 220, BLACK)});
+    for (auto& cat : records_categories) cat = nullptr;
+    memset(records_items, 0, sizeof records_items);
+    records_item_count = 0;
+}
+
+// Twenty items list on two pages: R1 shows the second page's four names with the other twelve
+// places empty and the cursor on its first item, R1 on the last page and L1 on the first do
+// nothing, L1 comes back; Cross gives nothing back and the page returns to the category choice
+// with the bag as it was.
+TEST_F(StatusScreen, TheItemListTurnsItsPagesAndCrossLeavesIt) {
+    static uint8_t potion[8] = {1, 1, 30, 0, 0};
+    static uint16_t list1[21] = {}, empty[] = {0};
+    status_run run(0, 0);
+    records_item_count = RECORDS_ITEMS;
+    for (int32_t k = 0; k < 20; k++) {
+        list1[k] = (uint16_t)(60 + k);
+        records_items[60 + k - 1] = {potion, 0, 0, 1, 1};
+        gamestate_data.bag[60 + k] = 1;
+    }
+    for (auto& cat : records_categories) cat = empty;
+    records_categories[1] = list1;
+    ASSERT_TRUE(run.run_to(STATUS_ITEMS_CATEGORY));
+    task_object* list = run.open_item_list();
+    ASSERT_NE(list, nullptr);
+    auto* l = (status_item_list*)list;
+    auto visible = [list](int32_t place) { return (int32_t)((message_window*)screen_place(list, place))->visible; };
+    const struct {
+        uint16_t press;
+        std::vector<uint32_t> sounds;
+        int32_t index, first_item, names;
+        const char* shows;
+    } cases[] = {
+        {0, {}, 0, 60, 16, "the first page: sixteen names"},
+        {L1, {}, 0, 60, 16, "L1 on the first page does nothing"},
+        {R1, {SOUND_CURSOR}, 16, 76, 4, "R1: the second page's four names, the cursor on its first"},
+        {R1, {}, 16, 76, 4, "R1 on the last page does nothing"},
+        {L1, {SOUND_CURSOR}, 0, 60, 16, "L1 comes back to the first page"},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint32_t> sounds = c.press ? run.press(c.press) : std::vector<uint32_t>{};
+        EXPECT_EQ(sounds, c.sounds) << c.shows;
+        EXPECT_EQ(l->index, c.index) << c.shows;
+        for (int32_t k = 0; k < STATUS_ITEM_PAGE_ITEMS; k++) {
+            EXPECT_EQ(visible(k), k < c.names ? 1 : 0) << c.shows << ", place " << k;
+            if (k < c.names) {
+                EXPECT_EQ(text_at(run.h, list, k), "I" + std::to_string(c.first_item + k)) << c.shows;
+            }
+        }
+        EXPECT_EQ(text_at(run.h, list, 16), "I" + std::to_string(c.first_item)) << c.shows << ": the item's info";
+    }
+    EXPECT_EQ(run.press(CROSS), std::vector<uint32_t>{SOUND_CANCEL});
+    ASSERT_TRUE(run.run_to(STATUS_ITEMS_CATEGORY));
+    EXPECT_EQ(screen_place(run.page(), STATUS_ITEMS_PLACE_LIST), nullptr) << "the list has ended";
+    EXPECT_EQ(run.page_as<status_items_page>()->list_result, -1);
+    for (int32_t k = 0; k < 20; k++) EXPECT_EQ(gamestate_data.bag[60 + k], 1) << "item " << 60 + k;
     for (auto& cat : records_categories) cat = nullptr;
     memset(records_items, 0, sizeof records_items);
     records_item_count = 0;
@@ -1684,6 +1793,80 @@ TEST_F(StatusScreen, LeavingTheEquipmentListOpensThePageAgain) {
             slot_panel = slot_panel || (d.frame == 42 && d.x == 157 && d.y == 40 && d.kind == 's');
         EXPECT_TRUE(slot_panel) << c.name << ": the slot panel open and unscaled";
     }
+}
+
+// The equipment page's slot cursor moves within the six slots, each move with its sound, and
+// stands at (165, 49 + 14 x slot); the chosen slot's list follows it. Browsing slot 2's list,
+// the text box's second line names the item's category (status entries 82 + category - 1), and
+// is hidden for the take-off entry and in slot 0's list.
+TEST_F(StatusScreen, TheEquipmentSlotCursorMovesAndSlotTwoNamesTheItemsCategory) {
+    party_details_run run(true);
+    screen_font_show();
+    static std::array<uint8_t, 16> sword = {}, shield = {};
+    sword[ITEM_DATA_CATEGORY] = 1;
+    shield[ITEM_DATA_CATEGORY] = 3;
+    sword[ITEM_DATA_USERS] = shield[ITEM_DATA_USERS] = 0xFF;
+    records_items[45 - 1] = {sword.data(), 0, 0, 3, 2};
+    records_items[46 - 1] = {shield.data(), 0, 0, 3, 2};
+    static uint16_t slot2_list[] = {45, 46, 0};
+    records_categories[3] = slot2_list;
+    gamestate_data.bag[45] = gamestate_data.bag[46] = 1;
+    ASSERT_TRUE(run.to_details());
+    run.press(DOWN);
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_CHOOSING_SLOT));
+    task_object* e = run.sub_page();
+    auto* page = (status_equipment_page*)e;
+    const struct {
+        uint16_t press;
+        std::vector<uint32_t> sounds;
+        int32_t slot;
+        const char* name;
+    } moves[] = {
+        {UP, {}, 0, "status_equipment_slot_up_at_0"},
+        {DOWN, {SOUND_CURSOR}, 1, "status_equipment_slot_1"},
+        {DOWN, {SOUND_CURSOR}, 2, "status_equipment_slot_2"},
+    };
+    for (const auto& m : moves) {
+        EXPECT_EQ(run.press(m.press), m.sounds) << m.name;
+        EXPECT_EQ(page->slot, m.slot) << m.name;
+        const std::string path = run.picture(m.name);
+        ASSERT_NE(path, "") << m.name;
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        screen_expect_pixels(path, {cursor_at("the slot cursor", 165, 49 + 14 * m.slot)});
+    }
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_BROWSING));
+    run.h.frame();
+    EXPECT_EQ(std::vector<int16_t>(page->candidates, page->candidates + page->count), (std::vector<int16_t>{-1, 45, 46}))
+        << "slot 2 lists its own kind";
+    auto second_line = [&run, e]() {
+        auto* w = (message_window*)screen_place(e, STATUS_EQUIP_PLACE_TEXT + 1);
+        return w->visible ? text_at(run.h, e, STATUS_EQUIP_PLACE_TEXT + 1) : std::string();
+    };
+    const struct {
+        uint16_t press;
+        std::string description, category;
+        const char* shows;
+    } entries[] = {
+        {0, "L81", "", "the take-off entry names no category"},
+        {DOWN, "X45", "L82", "category 1"},
+        {DOWN, "X46", "L84", "category 3"},
+    };
+    for (const auto& c : entries) {
+        if (c.press) run.press(c.press);
+        EXPECT_EQ(text_at(run.h, e, STATUS_EQUIP_PLACE_TEXT), c.description) << c.shows;
+        EXPECT_EQ(second_line(), c.category) << c.shows;
+    }
+    run.press(CROSS);
+    ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_CHOOSING_SLOT));
+    run.press(UP);
+    run.press(UP);
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_BROWSING));
+    run.press(DOWN);
+    EXPECT_EQ(text_at(run.h, e, STATUS_EQUIP_PLACE_TEXT), "X41");
+    EXPECT_EQ(second_line(), "") << "slot 0 names no category";
 }
 
 // While the equipment page lies over the details, stat 1 and its label stay hidden, also when
