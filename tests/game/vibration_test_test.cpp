@@ -201,6 +201,19 @@ TEST(VibrationEditor, CrossStopsBothMotors) {
     EXPECT_EQ(run.editor->task.substate, 0);
 }
 
+// The editor ends with its scene (the tool left while a pattern plays): the motors stop.
+TEST(VibrationEditor, EndingWhileAPatternPlaysStopsBothMotors) {
+    editor_run run({{200, 1}}, {{200, 90}});
+    run.to_play();
+    run.press(PAD_CIRCLE);
+    run.h.frames(5);
+    ASSERT_EQ(actuator_calls.size(), 2u);
+    run.editor->task.set_state(&run.editor->task, TASK_STATE_END);
+    run.h.frame();
+    EXPECT_EQ(screen_place(run.h.scene(), 0), nullptr) << "the editor has ended";
+    EXPECT_EQ(actuator_calls, (std::vector<actuator_call>{{0, 0, 200, 1}, {0, 1, 200, 90}, {0, 0, 0, 0}, {0, 1, 0, 0}}));
+}
+
 TEST(VibrationEditor, L1HeldPlaysEveryPatternInTurn) {
     editor_run run({{2, 1}, {0, 0}, {1, 1}}, {{0, 0}, {3, 9}, {0, 0}});
     run.to_play();
