@@ -598,6 +598,42 @@ TEST_F(FieldObjects, ADrawLevelZoneSetsThePlayersLevelAndKeepsItForTheNextMap) {
     EXPECT_EQ(gamestate_data.draw_level, 7);
 }
 
+// A mark shown over the player goes when the player walks off the zone or turns away from its
+// facing class, and confirming then does nothing; back in the zone and facing, the same mark
+// shows again and confirming acts.
+TEST_F(FieldObjects, TheMarkGoesWhenThePlayerWalksOffOrTurnsAwayAndComesBack) {
+    struct {
+        const char* name;
+        int32_t dx, facing; // the player moved by dx pixels and turned to facing
+    } cases[] = {{"walking off the zone", 20, 0}, {"turning away", 0, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        zone(1);
+        start({object(4, {2})});
+        run(2);
+        task_object* shown = mark();
+        ASSERT_NE(shown, nullptr);
+        auto place = [&](int32_t dx, int32_t facing) {
+            player->pixel_x = PLAYER_X + dx;
+            player->x = player->pixel_x * 256;
+            player->facing = facing;
+        };
+        place(c.dx, c.facing);
+        run(1);
+        EXPECT_EQ(shown->state, FIELD_MARK_DISAPPEAR);
+        run(2, {CONFIRM, 0});
+        EXPECT_NE(player->task.substate, ACTOR_DROP) << "confirming off the zone does nothing";
+        place(0, 0);
+        run(2);
+        EXPECT_EQ(mark(), shown) << "the same mark";
+        EXPECT_NE(shown->state, FIELD_MARK_DISAPPEAR) << "shown again";
+        run(2, {CONFIRM, 0});
+        EXPECT_EQ(player->task.substate, ACTOR_DROP);
+        TearDown();
+    }
+}
+
 TEST_F(FieldObjects, ZonesSetTheWalkSlotAndStartAndEndTheSlide) {
     struct {
         const char* name;
