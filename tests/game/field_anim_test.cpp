@@ -3,7 +3,8 @@
 // animation number, the kind-2 actor's files, a turn, and the quad and shadow an actor draws,
 // mirrored for facings 5 to 7; and, over frames the GPU draws, which characters stand on a
 // shadow, the player's shadow that a stage script's object takes away until the player moves or
-// is posed, and the images of a character talked to and of an actor spinning on the transport.
+// is posed, the images of a character talked to and of an actor spinning on the transport, and
+// a map piece sorted behind or in front of a character by its depth.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,8 @@
 #include "runtime/psyq/vram_images.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
+#include "src/fieldstg/field_map_tasks.h"
+#include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/fieldstg/fieldstg_80092000.h"
 #include "src/fieldstg/fieldstg_80096800.h"
 #include "src/fieldstg/fieldstg_80097C00.h"
@@ -615,6 +618,70 @@ TEST_F(FieldActorFrames, ACharacterTalkedToShowsTheImageOfItsNewFacing) {
         drawn d = frame();
         EXPECT_EQ(sheet_image(), 0) << "frame " << n + 1;
         EXPECT_EQ(d.bodies, std::vector<body>{size_of(0)}) << "frame " << n + 1;
+    }
+}
+
+// A map piece with a sort depth stands in the map layer's sorted list with the actors: a
+// depth above a character's feet draws it behind the character, one below them in front. The
+// piece is an 8 x 8 square of one colour (texels of index 1 at the map's picture (320, 256),
+// palette (0, 496)) half over the character's body, half beside it.
+TEST_F(FieldActorFrames, ASortedPieceIsDrawnBehindOrInFrontOfACharacterByItsDepth) {
+    enum : int32_t { PIECE_FILE = 0x503, PIECE_FRAME = 7, PIECE_SIDE = 8 };
+    enum : uint16_t { PIECE_COLOUR = 0x03E0 };
+    const sprite_part part = {0, 0, PIECE_SIDE, PIECE_SIDE, 0, 0, 0};
+    battle_file_serve(PIECE_FILE, entry_file({sprite_bank_build({part}, {{PIECE_FRAME, 0, -1, {{0, 0, 0}}}})}));
+    for (int32_t line = 0; line < PIECE_SIDE; line++)
+        for (int32_t unit = 0; unit < PIECE_SIDE / 4; unit++) gpu_vram[(256 + line) * 1024 + 320 + unit] = 0x1111;
+    gpu_vram[496 * 1024 + 1] = PIECE_COLOUR;
+    field_actor* c = character(0, 90, 100, GROUND_Y, 2, HELD_FILE << 16 | HELD_TABLE);
+    map_piece hidden{};
+    hidden.type = 1;
+    hidden.margin = 16;
+    hidden.frame = PIECE_FRAME;
+    std::vector<uint8_t> table = map_pieces_build({hidden});
+    auto* piece = (map_piece*)table.data();
+    field_place(owner, 1) = field_map_pieces_new(table.data(), PIECE_FILE << 16);
+    for (int32_t n = 0; n < 10; n++) frame();
+    redraw_both_buffers();
+    // The character's body alone: its pixels other than the shadow's, near its feet.
+    auto body_pixel = [](int32_t x, int32_t y) {
+        const uint16_t v = gpu_vram[y * 1024 + x] & 0x7FFF;
+        return v != 0 && v != SHADOW_COLOUR && v != PIECE_COLOUR;
+    };
+    int32_t left = 320, top = 240;
+    for (int32_t y = GROUND_Y - 40; y <= GROUND_Y; y++)
+        for (int32_t x = 100 - 20; x <= 100 + 20; x++)
+            if (body_pixel(x, y)) left = std::min(left, x), top = std::min(top, y);
+    ASSERT_LT(left, 320) << "the character's body is drawn";
+    struct {
+        const char* name;
+        int16_t depth;
+        bool in_front;
+    } cases[] = {
+        {"a depth above the feet: behind", (int16_t)(GROUND_Y - 1), false},
+        {"a depth below the feet: in front", (int16_t)(GROUND_Y + 1), true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        piece->visible = 1;
+        piece->x = (int16_t)(left - PIECE_SIDE / 2);
+        piece->y = (int16_t)top;
+        piece->ot_entry = (uint8_t)c->draw_level;
+        piece->depth = k.depth;
+        redraw_both_buffers();
+        for (int32_t buffer : {0, 256}) {
+            int32_t piece_pixels = 0, body_pixels = 0;
+            for (int32_t y = top; y < top + PIECE_SIDE; y++)
+                for (int32_t x = left - PIECE_SIDE / 2; x < left + PIECE_SIDE / 2; x++) {
+                    piece_pixels += (gpu_vram[(buffer + y) * 1024 + x] & 0x7FFF) == PIECE_COLOUR;
+                    body_pixels += body_pixel(x, buffer + y);
+                }
+            EXPECT_EQ(piece_pixels == PIECE_SIDE * PIECE_SIDE, k.in_front) << "the buffer at line " << buffer;
+            EXPECT_EQ(body_pixels > 0, !k.in_front) << "the buffer at line " << buffer;
+            EXPECT_GT(piece_pixels, 0) << "the buffer at line " << buffer << ": the piece shows";
+        }
+        EXPECT_TRUE(gpu_vram_picture_write(0, 0, 320, 240,
+                                           make_scratch_dir() + (k.in_front ? "/piece_in_front.ppm" : "/piece_behind.ppm")));
     }
 }
 

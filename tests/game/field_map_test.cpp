@@ -25,6 +25,7 @@
 #include "src/fieldstg/fieldstg_8008D2C0.h"
 #include "src/fieldstg/fieldstg_8008E9A0.h"
 #include "src/fieldstg/field_encounters.h"
+#include "src/fieldstg/fieldstg_80097C00.h"
 #include "src/main/cdload.h"
 #include "src/main/flags.h"
 #include "src/main/gamestate.h"
@@ -595,6 +596,89 @@ TEST_F(FieldObjects, ADrawLevelZoneSetsThePlayersLevelAndKeepsItForTheNextMap) {
     run(2);
     EXPECT_EQ(player->draw_level, 7);
     EXPECT_EQ(gamestate_data.draw_level, 7);
+}
+
+// A mark shown over the player goes when the player walks off the zone or turns away from its
+// facing class, and confirming then does nothing; back in the zone and facing, the same mark
+// shows again and confirming acts.
+TEST_F(FieldObjects, TheMarkGoesWhenThePlayerWalksOffOrTurnsAwayAndComesBack) {
+    struct {
+        const char* name;
+        int32_t dx, facing; // the player moved by dx pixels and turned to facing
+    } cases[] = {{"walking off the zone", 20, 0}, {"turning away", 0, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        zone(1);
+        start({object(4, {2})});
+        run(2);
+        task_object* shown = mark();
+        ASSERT_NE(shown, nullptr);
+        auto place = [&](int32_t dx, int32_t facing) {
+            player->pixel_x = PLAYER_X + dx;
+            player->x = player->pixel_x * 256;
+            player->facing = facing;
+        };
+        place(c.dx, c.facing);
+        run(1);
+        EXPECT_EQ(shown->state, FIELD_MARK_DISAPPEAR);
+        run(2, {CONFIRM, 0});
+        EXPECT_NE(player->task.substate, ACTOR_DROP) << "confirming off the zone does nothing";
+        place(0, 0);
+        run(2);
+        EXPECT_EQ(mark(), shown) << "the same mark";
+        EXPECT_NE(shown->state, FIELD_MARK_DISAPPEAR) << "shown again";
+        run(2, {CONFIRM, 0});
+        EXPECT_EQ(player->task.substate, ACTOR_DROP);
+        TearDown();
+    }
+}
+
+TEST_F(FieldObjects, ZonesSetTheWalkSlotAndStartAndEndTheSlide) {
+    struct {
+        const char* name;
+        uint8_t attribute; // record 1 and the facing class
+        map_object record;
+        int32_t substate_before;
+        int32_t walk_slot, substate, facing;
+    } cases[] = {
+        {"kind 6: the walk slot", 1, object(6, {3}), 0, 3, -1, 0},
+        {"kind 11: the slide, the way of the zone's facing class", 1 | 6 << 5, object(11), 0, 0, ACTOR_SLIDE, 6},
+        {"kind 12: the slide's end", 1, object(12), ACTOR_SLIDE, 0, ACTOR_SLIDE_END, 0},
+        {"kind 12 while not sliding: nothing", 1, object(12), 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        gamestate_data.walk_slot = 0;
+        zone(c.attribute);
+        start({c.record});
+        run(1); // the player found
+        player->task.substate = c.substate_before;
+        run(1); // the zone read
+        EXPECT_EQ(mark(), nullptr) << "no mark: it acts on entering";
+        EXPECT_EQ(gamestate_data.walk_slot, c.walk_slot);
+        if (c.substate >= 0) {
+            EXPECT_EQ(player->task.substate, c.substate);
+        }
+        EXPECT_EQ(player->facing, c.facing);
+        TearDown();
+    }
+}
+
+TEST_F(FieldObjects, ARecordedMoveThatLeavesCarriesThePlayerThenLeavesAfter60Ticks) {
+    zone(1);
+    start({object(14, {0x215, 30, 40, 6, 0, 0, 0})});
+    run(2);
+    ASSERT_NE(mark(), nullptr) << "it waits for the confirm button";
+    run(1, {CONFIRM});
+    EXPECT_NE(field_place(&player->task, FIELD_TRANSPORT_PLACE), nullptr) << "the transport carries the player";
+    EXPECT_EQ(main->task.state, FIELD_MAIN_LEAVING);
+    EXPECT_EQ(main->next_map, 0x215);
+    EXPECT_EQ(field_stage_info.entry_x, 30 * 256);
+    EXPECT_EQ(field_stage_info.entry_y, 40 * 256);
+    EXPECT_EQ(field_stage_info.entry_dir, 6);
+    EXPECT_EQ(main->leave_delay, 60);
 }
 
 TEST_F(FieldObjects, AGaugeObjectStartsTheGameAtItsOffsetFromThePlayer) {

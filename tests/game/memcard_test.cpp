@@ -158,6 +158,32 @@ TEST_F(MemoryCard, CardErrorsEndTheOperation) {
     EXPECT_EQ(memcard_state.status, MEMCARD_IDLE);
 }
 
+// A caller that leaves an operation running and starts another: the library still holds the
+// old command, whose result is collected first (a failure counts a try), then the new one runs.
+TEST_F(MemoryCard, AnOperationStartedOverOneLeftRunningCollectsItsResultFirst) {
+    header(1);
+    uint8_t buffer[128];
+    // A read of a card without the save file, left once its first step has started.
+    for (int n = 0; n < 100 && memcard_state.status != MEMCARD_READING; n++)
+        ASSERT_EQ(memcard_funcs.memcard_read(0, buffer, 128, 1), MEMCARD_RUNNING);
+    ASSERT_EQ(memcard_state.status, MEMCARD_READING);
+    ASSERT_EQ(memcard_state.retries, 0);
+    // The first call collects the read's result, a failure that counts one try, and starts
+    // the test; the test's success then clears the count.
+    EXPECT_EQ(memcard_funcs.memcard_exist(0), MEMCARD_RUNNING);
+    EXPECT_EQ(memcard_state.status, MEMCARD_EXISTING);
+    EXPECT_EQ(memcard_state.last_result, 0) << "the read's result is not taken for the test's";
+    EXPECT_EQ(memcard_state.retries, 1);
+    EXPECT_EQ(until_done([&] { return memcard_funcs.memcard_exist(0); }), 1) << "the card is there";
+    EXPECT_EQ(memcard_state.status, MEMCARD_IDLE);
+    EXPECT_EQ(memcard_state.retries, 0);
+    // So a new read of the missing file is tried three times in all.
+    int32_t result;
+    const std::string again = traced([&] { return memcard_funcs.memcard_read(0, buffer, 128, 1); }, &result);
+    EXPECT_EQ(result, 6) << "no save file: 5 + 1";
+    EXPECT_EQ(count_lines_containing(again, "MemCardReadFile"), 3) << again;
+}
+
 TEST_F(MemoryCard, TransfersWithoutAHeaderOrABufferAreRefused) {
     file_with_pattern();
     uint8_t buffer[128] = {};

@@ -1,6 +1,6 @@
 // The families built on message windows, in the test process on the tiny font and the window
 // files of a synthetic disc: the cursor's frames on the clock, the prompt box's opening,
-// arrow and fade, and the speech balloon's outlines, name, size, body and placements.
+// arrow and fade, and the speech balloon's outlines, name, size, body, placements and arrow.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,9 +10,12 @@
 
 #include "game/message_fixture.h"
 #include "runtime/cd/cd_drive.h"
+#include "runtime/gpu/gpu_state.h"
+#include "runtime/psyq/ordering_table.h"
 #include "runtime/psyq/vsync.h"
 #include "src/main/gamestate.h"
 #include "support/picture_builder.h"
+#include "support/test_support.h"
 #include "support/text_pack_builder.h"
 
 namespace { namespace QLM_UNIT {
@@ -351,6 +354,103 @@ TEST_F(MessageBoxes, TheBalloonsFrameFollowsItsLayout) {
         EXPECT_EQ(text->x, 100 - 8 - (c.layout < 2 ? 120 : 0)) << row << ": the text window moves with the balloon";
         EXPECT_EQ(text->y, 90 - 50) << row;
         EXPECT_TRUE(drawn({100 + 2 * c.layout, 130, c.tail_u, 64, WINDOW_TAIL_SIDE, WINDOW_TAIL_SIDE})) << row << ": and so does the tail";
+        TearDown();
+    }
+}
+
+// The balloon's arrow (sprite 7: texels of index 1 at u 96, v 64 of the window picture at
+// x 320) in the colours of palette rows 0 to 3, as the layer draws it into video memory.
+class MessageBalloonArrow : public MessageBoxes {
+protected:
+    static constexpr uint16_t row_colours[4] = {0x001F, 0x03E0, 0x7C00, 0x7FFF};
+
+    void SetUp() override {
+        MessageBoxes::SetUp();
+        memset(gpu_vram, 0, sizeof gpu_vram);
+        for (int32_t line = 64; line < 64 + WINDOW_ARROW_SIDE; line++)
+            for (int32_t unit = 0; unit < WINDOW_ARROW_SIDE / 4; unit++) gpu_vram[line * 1024 + 320 + 96 / 4 + unit] = 0x1111;
+        for (int32_t row = 0; row < 4; row++) gpu_vram[row * 1024 + 320 + 1] = row_colours[row];
+    }
+
+    // The first line of the drawing buffer that the frame draws into.
+    static int32_t top() { return gfx_module.drawing_index ? 256 : 0; }
+
+    // Draws the frame's layer on a cleared screen.
+    void draw() {
+        for (int32_t line = 0; line < 240; line++) memset(&gpu_vram[(top() + line) * 1024], 0, 320 * 2);
+        layer->draw(layer);
+        DrawSync(0);
+    }
+
+    // The palette row whose colour fills the 8 x 8 square at (x, y), -1 when none does.
+    static int32_t square_row(int32_t x, int32_t y) {
+        for (int32_t row = 0; row < 4; row++) {
+            int32_t filled = 0;
+            for (int32_t line = top() + y; line < top() + y + WINDOW_ARROW_SIDE; line++)
+                for (int32_t col = x; col < x + WINDOW_ARROW_SIDE; col++)
+                    filled += (gpu_vram[line * 1024 + col] & 0x7FFF) == row_colours[row];
+            if (filled == WINDOW_ARROW_SIDE * WINDOW_ARROW_SIDE) return row;
+        }
+        return -1;
+    }
+};
+
+TEST_F(MessageBalloonArrow, ShowsBlinkingAtItsPlaceWhileTheTextWaitsForTheButton) {
+    // A 120-wide text with a button wait (escape, code 2, kind 2) after its first glyph.
+    bytes text = text_of_width(120);
+    text.insert(text.begin() + 1, {2, 2, 2});
+    const bytes table = table_of(text);
+    struct {
+        int32_t layout;
+        int32_t x, y; // the arrow's place for a balloon anchored at (160, 120)
+        const char* picture;
+    } cases[] = {
+        {0, 160 + 90, 120 - 20, "balloon_arrow_left.ppm"},        // the layout's arrow offset
+        {2, 160 + 120 - 14, 120 - 20, "balloon_arrow_right.ppm"}, // 14 in from the balloon's width
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        install_layouts();
+        const std::string row = "layout " + std::to_string(c.layout);
+        message_balloon* b = message_balloon_open(LAYER_KEY, 160, 120, table.data(), 0, c.layout);
+        root = &b->task;
+        auto* w = (message_window*)place(BALLOON_CHILD_TEXT);
+        for (int32_t i = 0; i < 25 && root->state != 1; i++) frame();
+        ASSERT_EQ(root->state, 1) << row;
+        frame();
+        draw();
+        EXPECT_EQ(square_row(c.x, c.y), -1) << row << ": no arrow while the text prints";
+        for (int32_t guard = 0; !w->message_is_waiting(w) && guard < 20; guard++) frame();
+        ASSERT_TRUE(w->message_is_waiting(w)) << row;
+        // Three clock units a frame: the arrow's palette row steps once per 6 units.
+        std::vector<int32_t> rows;
+        for (int32_t n = 0; n < 12; n++) {
+            frame(0, 3);
+            draw();
+            rows.push_back(square_row(c.x, c.y));
+            if (n == 0) {
+                EXPECT_TRUE(gpu_vram_picture_write(0, top(), 320, 240, make_scratch_dir() + "/" + c.picture));
+            }
+        }
+        std::vector<int32_t> runs, lengths;
+        for (int32_t r : rows) {
+            if (runs.empty() || runs.back() != r) runs.push_back(r), lengths.push_back(0);
+            lengths.back()++;
+        }
+        ASSERT_GE(runs.size(), 5u) << row << " " << testing::PrintToString(rows);
+        for (size_t i = 0; i < runs.size(); i++) {
+            EXPECT_NE(runs[i], -1) << row << ": the arrow in every frame of the wait";
+            if (i == 0) continue;
+            EXPECT_EQ(runs[i], (runs[i - 1] + 1) % 4) << row << ": rows 0 to 3 in turn";
+            if (i + 1 < runs.size()) {
+                EXPECT_EQ(lengths[i], 2) << row << ": 6 clock units a row";
+            }
+        }
+        frame(CONFIRM);
+        frame();
+        draw();
+        ASSERT_FALSE(w->message_end_reached(w)) << row;
+        EXPECT_EQ(square_row(c.x, c.y), -1) << row << ": no arrow once the text prints again";
         TearDown();
     }
 }

@@ -160,6 +160,12 @@ struct editor_run {
     }
     // The cursor from the pattern-number cell to the play cell.
     void to_play() { press(PAD_UP); }
+    // The first pattern played for a few frames.
+    void playing() {
+        to_play();
+        press(PAD_CIRCLE);
+        h.frames(5);
+    }
 };
 
 TEST(VibrationEditor, APatternPlaysOnlyActuatorsWithTimeAndPower) {
@@ -192,13 +198,22 @@ TEST(VibrationEditor, APatternPlaysOnlyActuatorsWithTimeAndPower) {
 
 TEST(VibrationEditor, CrossStopsBothMotors) {
     editor_run run({{200, 1}}, {{200, 90}});
-    run.to_play();
-    run.press(PAD_CIRCLE);
-    run.h.frames(5);
+    run.playing();
     EXPECT_EQ(actuator_calls.size(), 2u);
     run.press(PAD_CROSS);
     EXPECT_EQ(actuator_calls, (std::vector<actuator_call>{{0, 0, 200, 1}, {0, 1, 200, 90}, {0, 0, 0, 0}, {0, 1, 0, 0}}));
     EXPECT_EQ(run.editor->task.substate, 0);
+}
+
+// The editor ends with its scene (the tool left while a pattern plays): the motors stop.
+TEST(VibrationEditor, EndingWhileAPatternPlaysStopsBothMotors) {
+    editor_run run({{200, 1}}, {{200, 90}});
+    run.playing();
+    ASSERT_EQ(actuator_calls.size(), 2u);
+    run.editor->task.set_state(&run.editor->task, TASK_STATE_END);
+    run.h.frame();
+    EXPECT_EQ(screen_place(run.h.scene(), 0), nullptr) << "the editor has ended";
+    EXPECT_EQ(actuator_calls, (std::vector<actuator_call>{{0, 0, 200, 1}, {0, 1, 200, 90}, {0, 0, 0, 0}, {0, 1, 0, 0}}));
 }
 
 TEST(VibrationEditor, L1HeldPlaysEveryPatternInTurn) {
