@@ -748,6 +748,172 @@ TEST_F(MemoryCardScreen, ACardWithoutRoomShowsTheCardFullMessageWithTheNumberFou
     }
 }
 
+// The sounds of the frames from first on that are one of ids.
+int32_t sounds_since(const card_screen& s, size_t first, uint32_t id) {
+    int32_t n = 0;
+    for (size_t r = first; r < s.h.records.size(); r++) n += (int32_t)std::count(s.h.records[r].sounds.begin(), s.h.records[r].sounds.end(), id);
+    return n;
+}
+
+// Up and Down choose the card, a change with the cursor's sound; Circle checks the card chosen
+// and names it: card 2, which is not there, gives the no-card message, card 1 its slots.
+TEST_F(MemoryCardScreen, UpAndDownChooseTheCardThatCircleChecks) {
+    const struct {
+        const char* shows;
+        std::vector<uint16_t> moves;
+        int32_t cursor_sounds;
+        bool card_two;
+    } cases[] = {
+        {"down", {DOWN}, 1, true},
+        {"down twice", {DOWN, DOWN}, 1, true},
+        {"down, then up", {DOWN, UP}, 2, false},
+        {"up on card 1", {UP}, 0, false},
+    };
+    for (const auto& c : cases) {
+        card_screen s(CONTINUE_MAP, 0);
+        s.write_file(saved_file(false));
+        ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE)) << c.shows;
+        const size_t first = s.h.records.size();
+        for (uint16_t b : c.moves) s.press(b);
+        EXPECT_EQ(sounds_since(s, first, SAVE_SOUND_CURSOR), c.cursor_sounds) << c.shows;
+        s.press(CONFIRM);
+        const screen_text card = s.seen(PANEL_CARD);
+        EXPECT_EQ(card.text, entry("m", 40)) << c.shows;
+        ASSERT_FALSE(card.inserts.empty()) << c.shows;
+        EXPECT_EQ(card.inserts[0], c.card_two ? "\x06" : "\x05") << c.shows << ": the card's number in the game's digit codes";
+        if (c.card_two) {
+            ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN)) << c.shows;
+            EXPECT_EQ(s.window(PANEL_STATUS), entry("m", 10)) << c.shows << ": no card";
+        } else {
+            EXPECT_TRUE(s.run_to(SAVE_STEP_SLOT_CHOICE)) << c.shows << ": card 1's slots";
+        }
+    }
+}
+
+// The overwrite question answered no (Down, then Circle) or with Cross goes back to the slot
+// choice and writes nothing; Down then Up answers yes and saves.
+TEST_F(MemoryCardScreen, DecliningTheOverwriteReturnsToTheSlotChoiceAndWritesNothing) {
+    const struct {
+        const char* shows;
+        std::vector<uint16_t> answer;
+        int32_t cursor_sounds;
+        uint32_t sound; // of the last press
+        bool saved;
+    } cases[] = {
+        {"no", {DOWN, CONFIRM}, 1, SAVE_SOUND_CONFIRM, false},
+        {"cross", {BACK}, 0, SAVE_SOUND_BACK, false},
+        {"down, up, yes", {DOWN, UP, CONFIRM}, 2, SAVE_SOUND_CONFIRM, true},
+    };
+    for (const auto& c : cases) {
+        card_screen s(SAVE_POINT_MAP, -1);
+        s.write_file(saved_file(false));
+        const std::vector<uint8_t> before = s.file();
+        ASSERT_TRUE(s.to_slot_choice()) << c.shows;
+        s.press(CONFIRM);
+        ASSERT_TRUE(s.run_to(SAVE_STEP_OVERWRITE)) << c.shows;
+        EXPECT_EQ(s.window(PANEL_PROMPT), entry("m", 7)) << c.shows;
+        const size_t first = s.h.records.size();
+        for (uint16_t b : c.answer) s.press(b);
+        EXPECT_EQ(sounds_since(s, first, SAVE_SOUND_CURSOR), c.cursor_sounds) << c.shows;
+        EXPECT_EQ(sounds_since(s, s.h.records.size() - 2, c.sound), 1) << c.shows;
+        if (c.saved) {
+            ASSERT_TRUE(s.run_to(SAVE_STEP_ACKNOWLEDGE)) << c.shows;
+            EXPECT_EQ(s.window(PANEL_PROMPT), entry("m", 9)) << c.shows << ": saved";
+            continue;
+        }
+        ASSERT_TRUE(s.run_to(SAVE_STEP_SLOT_CHOICE)) << c.shows;
+        EXPECT_EQ(s.window(PANEL_PROMPT), entry("m", 6)) << c.shows << ": the slot choice again";
+        EXPECT_EQ(s.window(PANEL_LINE_1), "") << c.shows << ": the answers are gone";
+        EXPECT_EQ(std::count_if(card_calls.begin(), card_calls.end(), [](const std::string& k) { return k.rfind("write", 0) == 0; }), 0)
+            << c.shows;
+        EXPECT_EQ(s.file(), before) << c.shows;
+    }
+}
+
+// The format and create questions answered no go back to the card choice and leave the card
+// as it was.
+TEST_F(MemoryCardScreen, NoToTheFormatOrCreateQuestionLeavesTheCardAsItWas) {
+    const struct {
+        const char* shows;
+        bool formatted;
+        std::vector<uint16_t> answer;
+        card_step not_called;
+    } cases[] = {
+        {"format: no, preselected", false, {CONFIRM}, FORMAT},
+        {"create: down to no", true, {DOWN, CONFIRM}, CREATE},
+    };
+    for (const auto& c : cases) {
+        card_screen s(SAVE_POINT_MAP, -1, c.formatted);
+        const std::vector<uint8_t> before = s.card;
+        ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE)) << c.shows;
+        s.press(CONFIRM);
+        ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN)) << c.shows;
+        for (uint16_t b : c.answer) s.press(b);
+        ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE)) << c.shows;
+        EXPECT_EQ(s.window(PANEL_STATUS), "") << c.shows;
+        EXPECT_EQ(std::count(card_calls.begin(), card_calls.end(), std::string(step_names[c.not_called])), 0) << c.shows;
+        EXPECT_EQ(s.card, before) << c.shows << ": the card is untouched";
+    }
+}
+
+// A card pulled while the create question waits is noticed by the question's poll.
+TEST_F(MemoryCardScreen, ACardPulledDuringAQuestionIsNoticed) {
+    card_screen s(SAVE_POINT_MAP, -1);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE));
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN));
+    ASSERT_EQ(s.window(PANEL_PROMPT), entry("m", 26)) << "the create question";
+    scripted[EXIST] = MCRD_NO_CARD + 1;
+    s.h.frames(3);
+    ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN));
+    EXPECT_EQ(s.window(PANEL_STATUS), entry("m", 10)) << "no card";
+    EXPECT_EQ(s.window(PANEL_PROMPT), "") << "the question is gone";
+    EXPECT_EQ(std::count(card_calls.begin(), card_calls.end(), std::string("create")), 0);
+}
+
+// A card pulled just as the player chooses a used slot to load: the failed check cleans up and
+// the load goes on to read the slot, whose failure shows the no-card message; the game state
+// stays as it was.
+TEST_F(MemoryCardScreen, ACardPulledAsASlotIsChosenIsReportedByTheRead) {
+    card_screen s(CONTINUE_MAP, 0);
+    s.write_file(saved_file(false));
+    // The game differs from the slot's: a load would bring back 4321 and map 0x0273.
+    gamestate_data.money = 1234;
+    gamestate_data.return_map = 0x1600;
+    ASSERT_TRUE(s.to_slot_choice());
+    s.h.frame({CONFIRM}); // seen at the frame's end
+    scripted[EXIST] = MCRD_NO_CARD + 1;
+    scripted[READ_SLOT] = MCRD_NO_CARD + 1;
+    card_calls.clear();
+    ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN));
+    EXPECT_EQ(s.window(PANEL_STATUS), entry("m", 10)) << "no card";
+    ASSERT_GE(card_calls.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(card_calls.begin(), card_calls.begin() + 2), (std::vector<std::string>{"exist", "read slot"}));
+    EXPECT_EQ(gamestate_data.money, 1234);
+    EXPECT_EQ(gamestate_data.return_map, 0x1600);
+}
+
+// Making the save file ends with the fresh block's write: when that fails, its message shows
+// instead of the slot choice.
+TEST_F(MemoryCardScreen, AFailedBlockWriteAfterMakingTheFileShowsItsMessage) {
+    const struct {
+        int32_t result;
+        const char* message;
+    } cases[] = {{MCRD_NO_CARD + 1, "m10"}, {MEMCARD_REFUSED, "m38"}};
+    for (const auto& c : cases) {
+        card_screen s(SAVE_POINT_MAP, -1);
+        scripted[WRITE_BLOCK] = c.result;
+        ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE));
+        s.press(CONFIRM);
+        ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN));
+        s.press(CONFIRM); // yes: make the file
+        ASSERT_TRUE(s.run_to(SAVE_STEP_FRESH_BLOCK)) << c.result;
+        ASSERT_TRUE(s.run_to(SAVE_STEP_ERROR_SHOWN)) << c.result;
+        EXPECT_EQ(s.window(PANEL_STATUS), c.message) << c.result;
+        EXPECT_EQ(std::count(card_calls.begin(), card_calls.end(), std::string("write block")), 1) << c.result;
+    }
+}
+
 // The card icon (sprite 29 at (188, 185)) lies over the panel, which reaches from (5, 89) to the
 // screen's bottom: its white edge shows beside the cursor from the card choice on.
 TEST_F(MemoryCardScreen, TheCardIconLiesOverThePanel) {

@@ -251,20 +251,32 @@ TEST_F(Title, StartDuringTheBuildUpDoesNothingAndTheMenuOpensOnContinue) {
 }
 
 TEST_F(Title, NewGameAndContinueCallTheGameAndLeave) {
+    const std::vector<std::string> new_game = {"request 358", "new game", "reset clock", "clear choice", "save prefix", "map 727"};
+    const std::vector<std::string> continuing = {"new game", "clear choice", "save prefix", "map 3072"};
+    // Up and Down move the cursor, with its sound only when it moves.
     const struct {
         const char* name;
-        uint16_t move;
+        std::vector<uint16_t> moves;
+        int32_t cursor_sounds;
         std::vector<std::string> calls;
     } cases[] = {
-        {"new game", PAD_UP, {"request 358", "new game", "reset clock", "clear choice", "save prefix", "map 727"}},
-        {"continue", 0, {"new game", "clear choice", "save prefix", "map 3072"}},
+        {"new game", {PAD_UP}, 1, new_game},
+        {"continue", {}, 0, continuing},
+        {"up, then down: continue", {PAD_UP, PAD_DOWN}, 2, continuing},
+        {"down on continue", {PAD_DOWN}, 0, continuing},
+        {"up twice: new game", {PAD_UP, PAD_UP}, 1, new_game},
     };
     for (const auto& c : cases) {
         title_run run(2);
         ASSERT_TRUE(run.run_to_menu(1, 2)) << c.name;
         run.press(PAD_START);
         ASSERT_TRUE(run.run_to_menu(2, 1)) << c.name;
-        if (c.move) run.press(c.move);
+        const size_t first = run.h.records.size();
+        for (uint16_t b : c.moves) run.press(b);
+        int32_t cursor_sounds = 0;
+        for (size_t r = first; r < run.h.records.size(); r++)
+            cursor_sounds += (int32_t)std::count(run.h.records[r].sounds.begin(), run.h.records[r].sounds.end(), 0x8004513Eu);
+        EXPECT_EQ(cursor_sounds, c.cursor_sounds) << c.name;
         run.press(CONFIRM_BUTTON);
         ASSERT_TRUE(run.h.run_until_map(100)) << c.name;
         EXPECT_EQ(calls, c.calls) << c.name;

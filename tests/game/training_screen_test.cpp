@@ -5,9 +5,11 @@
 // run and of the bonus question.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -249,12 +251,13 @@ struct training_run {
         press(CIRCLE);
         return until([&] { return run() != nullptr; });
     }
-    // The run to its summary, answering the bonus question; whether it got there.
-    bool to_summary(bool accept_bonus = true, int32_t limit = 600) {
+    // The run to its summary, answering the bonus question with the presses given (the last
+    // one ends the question); whether it got there.
+    bool to_summary(const std::vector<uint16_t>& answer = {CIRCLE}, int32_t limit = 600) {
         for (int32_t n = 0; n < limit && run(); n++) {
             if (run()->task.state == 1 && run()->task.substate == TRAINING_RUN_SUMMARY) return true;
             if (run()->task.state == 1 && run()->task.substate == 14) {
-                press(accept_bonus ? CIRCLE : CROSS);
+                for (uint16_t b : answer) press(b);
                 continue;
             }
             h.frame();
@@ -430,17 +433,19 @@ TEST_F(TrainingScreen, TheTrialsOfABasicAndAnAdvancedTraining) {
         int32_t param;
         int32_t training; // the menu's first cell
         std::vector<uint16_t> draws;
-        bool accept;
+        std::vector<uint16_t> answer; // to the bonus question
         std::vector<int32_t> results;
         int32_t mark;
     } cases[] = {
         // Course 0 of training 1: a success draws its chance, then its gain.
-        {"basic, two successes: no bonus", 0, 1, {0, 0, 99, 0, 0}, true, {1, 0, 1, -1, -1}, 7},
-        {"basic, three successes: the bonus trial", 0, 1, {0, 0, 0, 0, 0, 0, 0}, true, {1, 1, 1, 1, -1}, 1},
-        {"basic, a failed bonus trial", 0, 1, {0, 0, 0, 0, 0, 0, 99}, true, {1, 1, 1, 0, -1}, 0},
-        {"advanced, a failure: five trials", 4, 13, {0, 0, 99, 0, 0, 99, 0, 0}, true, {1, 0, 1, 0, 1}, 7},
-        {"advanced, bonus accepted", 4, 13, {0, 0, 0, 0, 0, 0, 49}, true, {1, 1, 1, 1, -1}, 13},
-        {"advanced, bonus declined: five trials", 4, 13, {0, 0, 0, 0, 0, 0, 99, 0, 0}, false, {1, 1, 1, 0, 1}, 7},
+        {"basic, two successes: no bonus", 0, 1, {0, 0, 99, 0, 0}, {CIRCLE}, {1, 0, 1, -1, -1}, 7},
+        {"basic, three successes: the bonus trial", 0, 1, {0, 0, 0, 0, 0, 0, 0}, {CIRCLE}, {1, 1, 1, 1, -1}, 1},
+        {"basic, a failed bonus trial", 0, 1, {0, 0, 0, 0, 0, 0, 99}, {CIRCLE}, {1, 1, 1, 0, -1}, 0},
+        {"advanced, a failure: five trials", 4, 13, {0, 0, 99, 0, 0, 99, 0, 0}, {CIRCLE}, {1, 0, 1, 0, 1}, 7},
+        {"advanced, bonus accepted", 4, 13, {0, 0, 0, 0, 0, 0, 49}, {CIRCLE}, {1, 1, 1, 1, -1}, 13},
+        {"advanced, bonus declined: five trials", 4, 13, {0, 0, 0, 0, 0, 0, 99, 0, 0}, {CROSS}, {1, 1, 1, 0, 1}, 7},
+        {"advanced, no chosen: five trials", 4, 13, {0, 0, 0, 0, 0, 0, 99, 0, 0}, {DOWN, CIRCLE}, {1, 1, 1, 0, 1}, 7},
+        {"advanced, down and up: the bonus", 4, 13, {0, 0, 0, 0, 0, 0, 49}, {DOWN, UP, CIRCLE}, {1, 1, 1, 1, -1}, 13},
     };
     for (const trials_case& c : cases) {
         training_run t(c.param);
@@ -448,7 +453,7 @@ TEST_F(TrainingScreen, TheTrialsOfABasicAndAnAdvancedTraining) {
         ASSERT_TRUE(t.pay(0)) << c.what;
         EXPECT_EQ(t.run()->training, c.training) << c.what;
         t.h.random_draws.assign(c.draws.begin(), c.draws.end());
-        ASSERT_TRUE(t.to_summary(c.accept)) << c.what;
+        ASSERT_TRUE(t.to_summary(c.answer)) << c.what;
         EXPECT_EQ(std::vector<int32_t>(t.run()->results, t.run()->results + TRAINING_TRIALS), c.results) << c.what;
         EXPECT_EQ(gamestate_data.creatures[0].vexling.tail[0], c.mark) << c.what;
         EXPECT_TRUE(t.close_run()) << c.what;
@@ -615,6 +620,64 @@ TEST_F(TrainingScreen, ARecordThatBreaksABoundIsNotDrawnAndIsLoggedOnce) {
     }
 }
 
+// The attempt's two frames, cell 1 (12 wide) held for 4 clock units and then cell 2 (16 wide):
+// the player shows each in turn; an attempt without frames is over at once and the run goes on.
+TEST_F(TrainingScreen, AnAnimationStepsThroughItsFramesAndOneWithoutFramesEndsAtOnce) {
+    const struct {
+        const char* what;
+        bool no_frames;
+        std::vector<int32_t> widths; // drawn while the attempt plays, each once
+    } cases[] = {{"two frames", false, {12, 16}}, {"no frames", true, {}}};
+    for (const auto& c : cases) {
+        training_record_spec creature = anim_record(0x7C00, 0x001F);
+        creature.animations[1] = {{1, 4, 0, 0}, {2, 1, 0, 0}};
+        training_anim_layout file = training_anim_build({creature});
+        if (c.no_frames) file.bytes[file.animations[0][1] + 2] = 0;
+        training_run t(0, 3, file.bytes);
+        ASSERT_TRUE(t.pay(0)) << c.what;
+        std::vector<int32_t> widths;
+        int32_t first_frames = 0;
+        for (int32_t n = 0; n < 400 && t.run() && t.run()->trial == 0; n++) {
+            t.h.frame();
+            if (!t.run() || t.run()->trial != 0) break; // the next trial's attempt has begun
+            if (!t.anim() || t.anim()->mode != TRAINING_MODE_TRIAL || t.anim()->animation != 1) continue;
+            for (int32_t w : t.part_widths()) {
+                if (widths.empty() || widths.back() != w) widths.push_back(w);
+                first_frames += w == 12;
+            }
+        }
+        EXPECT_EQ(widths, c.widths) << c.what;
+        if (!c.no_frames) {
+            EXPECT_GE(first_frames, 2) << c.what << ": the first frame is held";
+        }
+        EXPECT_TRUE(t.to_summary()) << c.what << ": the run goes on";
+    }
+}
+
+// A cell whose parts lie on two pictures: each part draws from its own texture page (the
+// second picture lies one page right of the first, its palette 16 units right).
+TEST_F(TrainingScreen, APartOnTheNextPageDrawsFromItsOwnPicture) {
+    training_record_spec creature = anim_record(0x7C00, 0x001F);
+    creature.cells[0] = {{0, 0, 0, 0, 0, 0, 8, 24}, {0, 0, 16, 0, 0, 1, 8, 24}};
+    creature.pictures.push_back(training_picture(64, 32, 0x03E0, 0x7FFF, 16));
+    training_run t(0, 3, training_anim_build({creature}).bytes);
+    ASSERT_TRUE(t.pay(0));
+    ASSERT_TRUE(t.until([&] { return t.anim() && t.anim()->task.state == 1 && t.anim()->mode == TRAINING_MODE_IDLE &&
+                                     t.anim()->scale_value == TRAINING_SCALE_ONE; }));
+    t.h.frame(); // the frame drawn shows on the next
+    const std::string path = make_scratch_dir() + "/training_two_pages.ppm";
+    ASSERT_TRUE(t.h.write_picture(path));
+    std::fprintf(stderr, "picture: %s\n", path.c_str());
+    const ppm_picture p = read_ppm(path);
+    ASSERT_EQ(p.width, 320);
+    // From the creature's origin (82, 31): the first part blue over red, the second, 16 right,
+    // green over white.
+    EXPECT_EQ(p.at(84, 33), (std::vector<int>{0, 0, 255})) << path;
+    EXPECT_EQ(p.at(84, 41), (std::vector<int>{255, 0, 0})) << path;
+    EXPECT_EQ(p.at(100, 33), (std::vector<int>{0, 255, 0})) << path;
+    EXPECT_EQ(p.at(100, 41), (std::vector<int>{255, 255, 255})) << path;
+}
+
 // The status panel of the member: the header's numbers, stats 6 to 18 and the points, each in
 // plain colour 0 but for stats 6 and 10, whose companion words are not 0: colour 6.
 TEST_F(TrainingScreen, TheStatusPanelShowsTheMembersNumbersWithTheMarkedStatsInColour6) {
@@ -678,7 +741,7 @@ TEST_F(TrainingScreen, TheBackgroundIsTheFrameOfTheMapTheScreenWasOpenedFrom) {
     const struct {
         int32_t previous_map;
         uint8_t frame;
-    } cases[] = {{0x24B, 47}, {0x2CF, 52}, {0x203, 45}};
+    } cases[] = {{0x23D, 46}, {0x24B, 47}, {0x267, 48}, {0x28C, 49}, {0x2AA, 50}, {0x2CF, 52}, {0x203, 45}};
     for (const auto& c : cases) {
         training_run t(0);
         gamestate_data.previous_map = c.previous_map;
@@ -861,6 +924,94 @@ TEST_F(TrainingScreen, TheChosenCoursesNameStaysOnScreenThroughTheRun) {
     ASSERT_TRUE(t.to_member_choice());
     ASSERT_EQ(t.course(), nullptr);
     expect_shown("closed", {false, false, false, false});
+}
+
+// The menu's cursor of a place whose grid has gaps (row 2: no training 11, in cell 14): Left
+// and Right go to the nearest training of the row, or to its end column, Up and Down to the
+// other row; a move onto an empty cell leaves the cursor where it was, silently. Each move
+// shows the training's name; Circle chooses the training under the cursor.
+TEST_F(TrainingScreen, TheMenuCursorSkipsEmptyCellsAndStaysOffThem) {
+    training_run t(2);
+    ASSERT_TRUE(t.to_member_choice());
+    t.press(CIRCLE);
+    ASSERT_TRUE(t.to_menu_input());
+    const struct {
+        uint16_t button;
+        int32_t training; // under the cursor after the press
+        const char* name; // shown by a move
+    } steps[] = {
+        {RIGHT, 2, "T20"}, {RIGHT, 3, "T21"}, {RIGHT, 3, nullptr}, {DOWN, 3, nullptr}, {LEFT, 2, "T20"},
+        {DOWN, 5, "T23"},  {LEFT, 4, "T22"},  {LEFT, 4, nullptr},  {UP, 1, "T19"},     {R1, 6, "T29"},
+        {DOWN, 6, nullptr}, {RIGHT, 7, "T30"}, {DOWN, 10, "T33"},  {RIGHT, 12, "T35"}, {LEFT, 10, "T33"},
+        {LEFT, 10, nullptr},
+    };
+    for (size_t k = 0; k < std::size(steps); k++) {
+        const size_t first = t.h.records.size();
+        const std::vector<uint32_t> sounds = t.press(steps[k].button);
+        const training_menu_record* m = t.menu();
+        EXPECT_EQ(m->cells[training_menu_cell(m->page, m->row, m->column)], steps[k].training) << "press " << k;
+        EXPECT_EQ(sounds, steps[k].name ? std::vector<uint32_t>{TRAINING_SOUND_LIST_MOVE} : std::vector<uint32_t>{})
+            << "press " << k;
+        if (steps[k].name) {
+            EXPECT_TRUE(t.shown_since(first, steps[k].name)) << "press " << k;
+        }
+    }
+    const size_t first = t.h.records.size();
+    t.press(CIRCLE);
+    ASSERT_TRUE(t.to_course_choice());
+    EXPECT_EQ(t.training()->training, 10);
+    EXPECT_TRUE(t.shown_since(first, "T33")) << "the course screen names training 10";
+}
+
+// The confirmation answered no (Down, then Circle) or with Cross goes back to the course choice
+// with the points untouched; Down then Up answers yes and pays.
+TEST_F(TrainingScreen, DecliningTheConfirmationReturnsToTheCourseChoice) {
+    const struct {
+        const char* what;
+        std::vector<uint16_t> answer;
+        int32_t cursor_sounds;
+        uint32_t sound; // of the last press
+        bool paid;
+    } cases[] = {
+        {"no", {DOWN, CIRCLE}, 1, TRAINING_SOUND_CONFIRM, false},
+        {"cross", {CROSS}, 0, TRAINING_SOUND_CANCEL, false},
+        {"down, up, yes", {DOWN, UP, CIRCLE}, 2, TRAINING_SOUND_CONFIRM, true},
+    };
+    for (const auto& c : cases) {
+        training_run t(0, 3, {}, screen_numbered_texts(), true);
+        ASSERT_TRUE(t.to_member_choice()) << c.what;
+        t.press(CIRCLE);
+        ASSERT_TRUE(t.to_menu_input()) << c.what;
+        t.press(CIRCLE);
+        ASSERT_TRUE(t.to_course_choice()) << c.what;
+        t.press(RIGHT);
+        t.press(CIRCLE);
+        ASSERT_TRUE(t.until([&] { return t.course()->task.substate == TRAINING_COURSE_CONFIRM; })) << c.what;
+        int32_t cursor_sounds = 0;
+        std::vector<uint32_t> last;
+        for (uint16_t b : c.answer) {
+            last = t.press(b);
+            cursor_sounds += (int32_t)std::count(last.begin(), last.end(), (uint32_t)TRAINING_SOUND_CURSOR);
+        }
+        EXPECT_EQ(cursor_sounds, c.cursor_sounds) << c.what;
+        EXPECT_EQ(std::count(last.begin(), last.end(), c.sound), 1) << c.what;
+        if (c.paid) {
+            EXPECT_EQ(gamestate_data.creatures[0].vexling.stats[1], 35) << c.what << ": course 1 costs 5";
+            continue;
+        }
+        ASSERT_TRUE(t.to_course_choice()) << c.what << ": the course choice again";
+        EXPECT_EQ(gamestate_data.creatures[0].vexling.stats[1], 40) << c.what;
+        EXPECT_EQ(t.course()->course, 1) << c.what << ": on the course chosen before";
+        const std::string path = t.picture(std::string("training_declined_") + (c.answer.size() == 1 ? "cross" : "no"));
+        ASSERT_NE(path, "") << c.what;
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        const ppm_picture p = read_ppm(path);
+        ASSERT_EQ(p.width, 320) << c.what;
+        EXPECT_TRUE(digit_at(p, 162 + 2, 73, 8)) << c.what << ": the course prompt again, " << path;
+        EXPECT_FALSE(digit_at(p, 162 + 6, 100, 0)) << c.what << ": the answer yes is gone, " << path;
+        EXPECT_FALSE(digit_at(p, 162 + 6, 116, 1)) << c.what << ": the answer no is gone, " << path;
+        EXPECT_FALSE(cursor_at(p, 148, 100)) << c.what << ": the cursor is gone, " << path;
+    }
 }
 
 // The bonus question of an advanced training on screen, with frames as wide as the game's: its
