@@ -77,7 +77,7 @@ using field_actor_controller = void (*)(field_actor* a);
 struct field_actor_methods {
     void (*actor_door_move)(field_actor* a, int32_t facing);
     void (*actor_climb_from_foot)(field_actor* a, int32_t facing, int32_t x, int32_t y, int32_t height);
-    void (*actor_climb_from_top)(field_actor* a, int32_t side, int32_t x, int32_t y, int32_t height);
+    void (*actor_climb_from_top)(field_actor* a, int32_t facing, int32_t x, int32_t y, int32_t height);
     void (*actor_drop_move)(field_actor* a, int32_t facing, int32_t unused, int32_t depth);
     void (*actor_gauge_game)(field_actor* a, int32_t facing, int32_t offset);
     void (*actor_enter_gate)(field_actor* a, const int16_t* record, int32_t effect);

@@ -612,9 +612,9 @@ void climb_from_foot(field_actor* a, int32_t facing, int32_t x, int32_t y, int32
     place(a, x, y);
     special_move_start(a, ACTOR_GRAB_FROM_FOOT);
 }
-// The side comes as the facing the climb begins with (5 or 3), as from the foot.
-void climb_from_top(field_actor* a, int32_t side, int32_t x, int32_t y, int32_t height) {
-    a->climb_side = climb_side_of(side);
+// The map object gives the facing the climb begins with (5 or 3), as from the foot.
+void climb_from_top(field_actor* a, int32_t facing, int32_t x, int32_t y, int32_t height) {
+    a->climb_side = climb_side_of(facing);
     a->climb_offset = height * PIXEL;
     a->wall_height = height * PIXEL;
     a->shadow = 0;

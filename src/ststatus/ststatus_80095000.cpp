@@ -360,8 +360,9 @@ int32_t status_species_name_entry(int32_t species) {
 
 int32_t status_empty_slot_entry(int32_t slot) { return empty_slot_entries[slot]; }
 
-// Slot -1 shows the thirteen stats' totals only: stat 1 and its label, which the details view
-// fills with them, stay hidden while the equipment page's text box lies where they stand.
+// Slot -1 shows the thirteen stats' totals only. Changed from the console, which refilled the
+// whole stats view here: that showed stat 1 and its label again across the equipment page's text
+// box, which lies where they stand while the page is open.
 void status_equipment_preview(status_party_page* p, int32_t slot, int32_t item) {
     int32_t creature = status_party_selected_creature(p);
     if (creature < 0) return;
