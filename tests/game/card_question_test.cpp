@@ -292,12 +292,12 @@ protected:
     bool asked() { return until([&] { return screen->banner.state == CARD_RECORD_OPEN; }); }
     // After the menu button: the list goes down into the battle menu, which is left at once.
     void through_the_menu() {
-        EXPECT_TRUE(until([&] { return state->action_status == CARD_STATUS_MENU; }));
+        ASSERT_TRUE(until([&] { return state->action_status == CARD_STATUS_MENU; }));
         EXPECT_EQ(screen->panels[0].done, 0) << "side 0's panel went out";
-        EXPECT_TRUE(until([&] { return screen->title.state == CARD_RECORD_OPEN; }));
+        ASSERT_TRUE(until([&] { return screen->title.state == CARD_RECORD_OPEN; }));
         frame();
         frame(PAD_CROSS);
-        EXPECT_TRUE(until([&] { return state->action_status == CARD_STATUS_ACTION; }));
+        ASSERT_TRUE(until([&] { return state->action_status == CARD_STATUS_ACTION; }));
     }
 };
 
@@ -481,7 +481,7 @@ TEST_F(CardList, TheMenuButtonTakesTheListDownAndBringsTheSameListBack) {
     frame(PAD_TRIANGLE);
     uint8_t leaving = state->view_request;
     EXPECT_EQ(leaving, 6) << "side 0's hand leaves";
-    through_the_menu();
+    ASSERT_NO_FATAL_FAILURE(through_the_menu());
     frame();
     frame(); // the view step runs before the action
     EXPECT_EQ(state->view_state, 5) << "side 0's hand comes back";
@@ -502,7 +502,7 @@ TEST_F(CardList, Code153TheMenuButtonLeavesForTheBattleMenuAndTheListComesBack) 
     ASSERT_TRUE(choosing());
     press(PAD_RIGHT);
     frame(PAD_TRIANGLE);
-    through_the_menu();
+    ASSERT_NO_FATAL_FAILURE(through_the_menu());
     ASSERT_TRUE(choosing()) << "the same list again";
     EXPECT_EQ(state->current_action, 153);
     EXPECT_EQ(state->work.cursor, 1);

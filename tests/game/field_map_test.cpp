@@ -12,6 +12,7 @@
 #include "game/battle_fixtures.h"
 #include "game/field_fixtures.h"
 #include "game/sound_recorder.h"
+#include "game/stage_script_fixtures.h"
 #include "runtime/core/bytes.h"
 #include "runtime/core/log.h"
 #include "runtime/gpu/gpu_state.h"
@@ -798,15 +799,6 @@ protected:
                                   piece(MAP_PIECE_SPOT, 100, 400)});
         field_stage_info.map_sprites = table.data();
     }
-    // The map layer alone, with its sorted list.
-    static gfx_layer* map_layer() {
-        gfx_module.gfx_reset();
-        gfx_module.gfx_create_buffers(0x6400);
-        const vram_rect screen = {0, 0, 320, 240};
-        gfx_layer* layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
-        layer->list_create(layer, 50);
-        return layer;
-    }
     field_spots* start_spots() {
         auto* s = (field_spots*)field_spots_new();
         field_place(owner, 2) = &s->task;
@@ -956,7 +948,7 @@ TEST_F(FieldSpots, TheDigEffectShowsInFrontOfADiggerFacingDownAndBehindOneFacing
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        gfx_layer* layer = map_layer();
+        gfx_layer* layer = stage_script_map_layer(50);
         // The first frames of facings 0 and 4.
         battle_file_serve(MAP_LOADER_FILE, entry_file({sprite_bank_build({part}, {{91, 0, -1, {{0, 0, 0}}},
                                                                                    {71, 0, -1, {{0, 0, 0}}}})}));
@@ -1010,7 +1002,7 @@ TEST_F(FieldSpots, TheHintSignShowsHowFarTheChosenSpotLiesOnTheScreensCorner) {
         SetUp();
         table = map_pieces_build({piece(MAP_PIECE_SPOT, 100, 100), piece(MAP_PIECE_SPOT, c.chosen_x, c.chosen_y)});
         field_stage_info.map_sprites = table.data();
-        gfx_layer* layer = map_layer();
+        gfx_layer* layer = stage_script_map_layer(50);
         layer->set_pos(layer, 30 << 8, 40 << 8);
         battle_file_serve(MAP_LOADER_FILE, entry_file({sprite_bank_build({parts[0]}, {{91, 0, -1, {{0, 0, 0}}}}),
                                                        sprite_bank_build(parts, frames)}));
@@ -1052,7 +1044,7 @@ TEST_F(FieldSpots, TheHintSignShowsThePictureOfItsBankWhereTheLoaderPutIt) {
             for (int32_t unit = 0; unit < 4; unit++) gpu_vram[(256 + line) * 1024 + p.x + unit] = 0x1111;
         for (int32_t row = 0; row < 10; row++) gpu_vram[(256 + row) * 1024 + p.x + 1] = p.colour;
     }
-    map_layer();
+    stage_script_map_layer(50);
     const sprite_part part = {0, 16, 16, 16, 0, 0, 0};
     std::vector<sprite_frame> frames;
     for (uint8_t id = 79; id <= 82; id++) frames.push_back({id, 0, -1, {{0, 0, 0}}});
@@ -1093,7 +1085,7 @@ TEST_F(FieldSpots, TheMapEffectsDigIsPlayedByTheActorOfKind283AtItsPlaceAndFacin
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        gfx_layer* layer = map_layer();
+        gfx_layer* layer = stage_script_map_layer(50);
         battle_file_serve(MAP_LOADER_FILE,
                           entry_file({sprite_bank_build(parts, {{91, 0, -1, {{0, 0, 0}}}, {71, 0, -1, {{1, 0, 0}}}})}));
         table = map_pieces_build({piece(MAP_PIECE_SPOT, 100, 100), piece(MAP_PIECE_SPOT, 1200, 300)});

@@ -171,7 +171,11 @@ TEST_F(HeapTest, TheTopAllocationTakesABlockWholeWithUpToThirtyTwoSpareBytes) {
 TEST_F(HeapTest, TheEntriesThatDoNotEvictAllocateAsTheOthersAndGiveNullWhenNothingFits) {
     static int evictions;
     evictions = 0;
-    void (*evict)() = cdload_module.cdload_evict;
+    // Put back even when an assertion ends the test early.
+    struct kept_evict {
+        void (*evict)() = cdload_module.cdload_evict;
+        ~kept_evict() { cdload_module.cdload_evict = evict; }
+    } kept;
     cdload_module.cdload_evict = [] { evictions++; };
     struct {
         const char* name;
@@ -194,7 +198,6 @@ TEST_F(HeapTest, TheEntriesThatDoNotEvictAllocateAsTheOthersAndGiveNullWhenNothi
         EXPECT_NE(c.alloc(64, HEAP_TAG_SCENE), nullptr) << c.name << ": the last 64 bytes";
     }
     EXPECT_EQ(evictions, 0) << "the file cache keeps its files";
-    cdload_module.cdload_evict = evict;
 }
 
 TEST_F(HeapTest, SetTagMarksASoundBodyAndBack) {

@@ -237,9 +237,10 @@ int32_t stage_script_log_lines(const char* text);
 // A sprite bank of `count` sprites in which sprite n is one part of `width` x (n + 1) pixels, so
 // a drawn rectangle's height names its sprite.
 std::vector<uint8_t> stage_script_numbered_bank(int16_t count, int16_t width);
-// Resets the graphics to fresh buffers with one 320 x 240 map layer and its list: that layer.
+// Resets the graphics to fresh buffers with one 320 x 240 map layer and its list of `entries`:
+// that layer.
 struct gfx_layer;
-gfx_layer* stage_script_map_layer();
+gfx_layer* stage_script_map_layer(int32_t entries = 32);
 // A sprite of stage_script_numbered_bank drawn as a textured rectangle: its image and screen place.
 struct stage_sprite_drawn {
     int32_t image, x, y;
