@@ -148,11 +148,12 @@ TEST_F(UserPaths, ALogOrRecordThatCannotBeWrittenIsRefusedBeforeTheDisc) {
         args.insert(args.end(), {"--disc", fifo, "--crash-dir", dir});
         const program_run run = expect_refused({c.shows, args, c.status, c.line});
         EXPECT_EQ(run.err.find("disc:"), std::string::npos) << c.shows << ": the disc is not read\n" << run.err;
+        EXPECT_EQ(names_in_folder(folder), std::vector<std::string>{}) << c.shows << ": nothing written into the folder";
     }
     // A device takes the lines as a terminal would.
     program_run run = run_program_within(HANG_SECONDS, QLM_GAME_BINARY, {"--log", "/dev/null", "--max-frames", "2"});
+    EXPECT_FALSE(run.hung) << run.err;
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_EQ(names_in_folder(folder), std::vector<std::string>{}) << "nothing written into the folder";
 }
 
 }} // namespace

@@ -17,3 +17,10 @@ size_t heap_in_use() {
     return m.uordblks + m.hblkhd;
 #endif
 }
+
+std::string json_array_of(const std::string& element, int count) {
+    std::string text = "[" + element;
+    text.reserve(text.size() + count * (element.size() + 1) + 1);
+    for (int i = 1; i < count; i++) text += "," + element;
+    return text + "]";
+}

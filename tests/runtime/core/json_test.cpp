@@ -377,10 +377,7 @@ TEST(JsonReader, ATreeHoldsMemoryInProportionToItsText) {
         {"arrays of two strings", R"(["first string", "second string"])"},
     };
     for (const auto& r : rows) {
-        std::string text = "[" + r.element;
-        text.reserve(text.size() + elements * (r.element.size() + 1) + 1);
-        for (int i = 1; i < elements; i++) text += "," + r.element;
-        text += "]";
+        const std::string text = json_array_of(r.element, elements);
         const size_t before = heap_in_use();
         json_tree root = parse(text);
         const size_t held = heap_in_use() - before;

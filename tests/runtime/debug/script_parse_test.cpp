@@ -242,10 +242,7 @@ TEST(ScriptParse, AParsedScriptHoldsMemoryInProportionToItsFile) {
         {"writes of 256 bytes", R"({"type":"write_mem","addr":0,"data":")" + std::string(510, '0') + R"(ff"})"},
     };
     for (const auto& r : rows) {
-        std::string text = "{\"steps\": [" + r.step;
-        text.reserve(text.size() + steps * (r.step.size() + 1) + 2);
-        for (int i = 1; i < steps; i++) text += "," + r.step;
-        text += "]}";
+        const std::string text = "{\"steps\": " + json_array_of(r.step, steps) + "}";
         const size_t before = heap_in_use();
         parse_result p = parse(text);
         const size_t held = heap_in_use() - before;
