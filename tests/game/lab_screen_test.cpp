@@ -701,33 +701,31 @@ TEST(LabScreen, SwitchingASlotOnAsksFirstAndTheSetSkillsComeBackAfterwards) {
         creature(0, {skill(1)}, {skill(1)});
         set_slots(0, skill(1), {0x2001, 0x4002});
         ASSERT_TRUE(run.pick(1)) << c.shows;
-        auto slots = [&] { return run.slots(); };
-        auto at = [&](int32_t substate) { return run.slots_at(substate); };
-        ASSERT_TRUE(at(LAB_SLOTS_CHOOSING)) << c.shows;
-        task_object* t = &slots()->task;
+        ASSERT_TRUE(run.slots_at(LAB_SLOTS_CHOOSING)) << c.shows;
+        task_object* t = &run.slots()->task;
         EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_ON_COUNT), number(1)) << c.shows;
         EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_WORDS), "L18") << c.shows;
         EXPECT_EQ(run.press(CIRCLE), std::vector<uint32_t>{SOUND_CONFIRM}) << c.shows;
-        ASSERT_TRUE(at(LAB_SLOTS_ASKING_ON)) << c.shows;
+        ASSERT_TRUE(run.slots_at(LAB_SLOTS_ASKING_ON)) << c.shows;
         EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_MESSAGE), "L8") << c.shows;
         EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_YES), "L12") << c.shows;
         EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_NO), "L13") << c.shows;
         for (uint16_t b : c.answer) run.press(b);
-        ASSERT_TRUE(at(LAB_SLOTS_CHOOSING)) << c.shows;
+        ASSERT_TRUE(run.slots_at(LAB_SLOTS_CHOOSING)) << c.shows;
         bool on = c.slot & 0x4000;
-        EXPECT_EQ(lab_slots_slot(slots(), 0), c.slot) << c.shows;
+        EXPECT_EQ(lab_slots_slot(run.slots(), 0), c.slot) << c.shows;
         EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_WORDS), on ? "L17" : "L18") << c.shows;
         EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_ON_COUNT), number(on ? 2 : 1)) << c.shows;
         EXPECT_EQ(palette_at(run.h, t, LAB_SLOTS_PLACE_TECHNIQUES), on ? 4 : 0) << c.shows;
         EXPECT_EQ(first_sound(run.press(CROSS)), SOUND_CANCEL) << c.shows;
-        ASSERT_TRUE(run.run_until([&] { return slots() == nullptr; })) << c.shows;
+        ASSERT_TRUE(run.run_until([&] { return run.slots() == nullptr; })) << c.shows;
         EXPECT_EQ(slot_of(0, skill(1), 0), c.slot) << c.shows;
         // The set skills come back, and Circle opens the technique slots again.
         ASSERT_TRUE(run.view_browsing()) << c.shows;
         EXPECT_EQ(text_at(run.h, &run.view()->task, LAB_VIEW_PLACE_ROWS), "N1") << c.shows;
         run.press(CIRCLE);
-        EXPECT_TRUE(at(LAB_SLOTS_CHOOSING)) << c.shows;
-        EXPECT_EQ(lab_slots_slot(slots(), 0), c.slot) << c.shows << ": read from the record";
+        EXPECT_TRUE(run.slots_at(LAB_SLOTS_CHOOSING)) << c.shows;
+        EXPECT_EQ(lab_slots_slot(run.slots(), 0), c.slot) << c.shows << ": read from the record";
     }
 }
 
@@ -800,43 +798,41 @@ TEST(LabScreen, TheTechniqueSlotsScreenSwitchesSlotsOnACopyAndWritesItBackOnLeav
         creature(0, {skill(1)}, {skill(1)});
         set_slots(0, skill(1), {0x4001, 0x4002, 0x4003, 0x2004, 0x8005, c.last_slot});
         ASSERT_TRUE(run.pick(1)) << c.shows;
-        auto slots = [&] { return run.slots(); };
-        auto at = [&](int32_t substate) { return run.slots_at(substate); };
-        ASSERT_TRUE(at(LAB_SLOTS_CHOOSING)) << c.shows;
-        task_object* t = &slots()->task;
+        ASSERT_TRUE(run.slots_at(LAB_SLOTS_CHOOSING)) << c.shows;
+        task_object* t = &run.slots()->task;
         EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_ON_COUNT), number(3)) << c.shows;
         EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_WORDS), "L17") << c.shows;
         EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_WORDS + 3), "L18") << c.shows;
         // Three on: the slot that may be switched on is refused.
         for (int32_t k = 0; k < 3; k++) run.press(DOWN);
         EXPECT_EQ(run.press(CIRCLE), std::vector<uint32_t>{SOUND_CONFIRM}) << c.shows;
-        ASSERT_TRUE(at(LAB_SLOTS_REFUSED)) << c.shows;
+        ASSERT_TRUE(run.slots_at(LAB_SLOTS_REFUSED)) << c.shows;
         EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_MESSAGE), "L9") << c.shows;
-        EXPECT_EQ(lab_slots_slot(slots(), 3), 0x2004) << "refused: the slot stays off, " << c.shows;
+        EXPECT_EQ(lab_slots_slot(run.slots(), 3), 0x2004) << "refused: the slot stays off, " << c.shows;
         run.press(CIRCLE);
-        ASSERT_TRUE(at(LAB_SLOTS_CHOOSING)) << c.shows;
+        ASSERT_TRUE(run.slots_at(LAB_SLOTS_CHOOSING)) << c.shows;
         run.press(DOWN);
         run.press(CIRCLE);
-        ASSERT_TRUE(at(LAB_SLOTS_REFUSED)) << c.shows;
+        ASSERT_TRUE(run.slots_at(LAB_SLOTS_REFUSED)) << c.shows;
         EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_MESSAGE), "L11") << "a fixed slot, " << c.shows;
         run.press(CIRCLE);
-        ASSERT_TRUE(at(LAB_SLOTS_CHOOSING)) << c.shows;
+        ASSERT_TRUE(run.slots_at(LAB_SLOTS_CHOOSING)) << c.shows;
         run.press(DOWN);
         EXPECT_EQ(run.press(CIRCLE), c.sounds) << c.shows;
         run.h.frames(3);
         EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_MESSAGE), c.message) << c.shows;
         if (c.last_slot) {
             run.press(CIRCLE);
-            ASSERT_TRUE(at(LAB_SLOTS_CHOOSING)) << c.shows;
+            ASSERT_TRUE(run.slots_at(LAB_SLOTS_CHOOSING)) << c.shows;
         } else {
             EXPECT_EQ(t->substate, LAB_SLOTS_CHOOSING) << c.shows;
         }
         for (int32_t k = 0; k < 5; k++) run.press(UP);
-        EXPECT_EQ(slots()->row, 0) << c.shows;
+        EXPECT_EQ(run.slots()->row, 0) << c.shows;
         // The question to switch slot 0 off: No, then Cross, leave it on; Yes switches it off.
         for (uint16_t answer : {(uint16_t)DOWN, (uint16_t)CROSS, (uint16_t)CIRCLE}) {
             run.press(CIRCLE);
-            ASSERT_TRUE(at(LAB_SLOTS_ASKING_OFF)) << c.shows;
+            ASSERT_TRUE(run.slots_at(LAB_SLOTS_ASKING_OFF)) << c.shows;
             EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_MESSAGE), "L7") << c.shows;
             EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_YES), "L12") << c.shows;
             if (answer == DOWN) {
@@ -845,13 +841,13 @@ TEST(LabScreen, TheTechniqueSlotsScreenSwitchesSlotsOnACopyAndWritesItBackOnLeav
             } else {
                 run.press(answer);
             }
-            ASSERT_TRUE(at(LAB_SLOTS_CHOOSING)) << c.shows;
-            EXPECT_EQ(lab_slots_slot(slots(), 0), answer == CIRCLE ? 0x0001 : 0x4001) << c.shows;
+            ASSERT_TRUE(run.slots_at(LAB_SLOTS_CHOOSING)) << c.shows;
+            EXPECT_EQ(lab_slots_slot(run.slots(), 0), answer == CIRCLE ? 0x0001 : 0x4001) << c.shows;
         }
         EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_ON_COUNT), number(2)) << c.shows;
         EXPECT_EQ(slot_of(0, skill(1), 0), 0x4001) << "the record is unchanged while the screen is open, " << c.shows;
         EXPECT_EQ(first_sound(run.press(CROSS)), SOUND_CANCEL) << c.shows;
-        ASSERT_TRUE(run.run_until([&] { return slots() == nullptr; })) << c.shows;
+        ASSERT_TRUE(run.run_until([&] { return run.slots() == nullptr; })) << c.shows;
         EXPECT_EQ(slot_of(0, skill(1), 0), 0x0001) << "the edited entry is written back, " << c.shows;
         EXPECT_EQ(slot_of(0, skill(1), 5), c.last_slot) << c.shows;
     }

@@ -204,9 +204,12 @@ struct card_screen {
         }
         return false;
     }
-    void press(uint16_t button) {
-        h.frame({button});
-        h.frame();
+    // The button pressed for a frame and let go for one; the sounds of both frames.
+    std::vector<uint32_t> press(uint16_t button) {
+        std::vector<uint32_t> sounds = h.frame({button}).sounds;
+        const std::vector<uint32_t>& more = h.frame().sounds;
+        sounds.insert(sounds.end(), more.begin(), more.end());
+        return sounds;
     }
     // From the card choice on card 1 to the slot choice.
     bool to_slot_choice() {
@@ -748,10 +751,15 @@ TEST_F(MemoryCardScreen, ACardWithoutRoomShowsTheCardFullMessageWithTheNumberFou
     }
 }
 
-// The sounds of the frames from first on that are one of ids.
-int32_t sounds_since(const card_screen& s, size_t first, uint32_t id) {
+// The presses given; how many times their frames played the sound id, and the sounds of the
+// last press.
+int32_t press_all(card_screen& s, const std::vector<uint16_t>& buttons, uint32_t id, std::vector<uint32_t>* last = nullptr) {
     int32_t n = 0;
-    for (size_t r = first; r < s.h.records.size(); r++) n += (int32_t)std::count(s.h.records[r].sounds.begin(), s.h.records[r].sounds.end(), id);
+    for (uint16_t b : buttons) {
+        const std::vector<uint32_t> sounds = s.press(b);
+        n += (int32_t)std::count(sounds.begin(), sounds.end(), id);
+        if (last) *last = sounds;
+    }
     return n;
 }
 
@@ -773,9 +781,7 @@ TEST_F(MemoryCardScreen, UpAndDownChooseTheCardThatCircleChecks) {
         card_screen s(CONTINUE_MAP, 0);
         s.write_file(saved_file(false));
         ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE)) << c.shows;
-        const size_t first = s.h.records.size();
-        for (uint16_t b : c.moves) s.press(b);
-        EXPECT_EQ(sounds_since(s, first, SAVE_SOUND_CURSOR), c.cursor_sounds) << c.shows;
+        EXPECT_EQ(press_all(s, c.moves, SAVE_SOUND_CURSOR), c.cursor_sounds) << c.shows;
         s.press(CONFIRM);
         const screen_text card = s.seen(PANEL_CARD);
         EXPECT_EQ(card.text, entry("m", 40)) << c.shows;
@@ -812,10 +818,9 @@ TEST_F(MemoryCardScreen, DecliningTheOverwriteReturnsToTheSlotChoiceAndWritesNot
         s.press(CONFIRM);
         ASSERT_TRUE(s.run_to(SAVE_STEP_OVERWRITE)) << c.shows;
         EXPECT_EQ(s.window(PANEL_PROMPT), entry("m", 7)) << c.shows;
-        const size_t first = s.h.records.size();
-        for (uint16_t b : c.answer) s.press(b);
-        EXPECT_EQ(sounds_since(s, first, SAVE_SOUND_CURSOR), c.cursor_sounds) << c.shows;
-        EXPECT_EQ(sounds_since(s, s.h.records.size() - 2, c.sound), 1) << c.shows;
+        std::vector<uint32_t> last;
+        EXPECT_EQ(press_all(s, c.answer, SAVE_SOUND_CURSOR, &last), c.cursor_sounds) << c.shows;
+        EXPECT_EQ(std::count(last.begin(), last.end(), c.sound), 1) << c.shows;
         if (c.saved) {
             ASSERT_TRUE(s.run_to(SAVE_STEP_ACKNOWLEDGE)) << c.shows;
             EXPECT_EQ(s.window(PANEL_PROMPT), entry("m", 9)) << c.shows << ": saved";

@@ -24,6 +24,7 @@ namespace { namespace QLM_UNIT {
 enum : uint32_t {
     TITLE_MAP = 0x0E00,
     CONFIRM = 0x8004503C,
+    CURSOR = 0x8004513E,
     LOGO_PALETTE_Y = 496,
     LOGO_FRAMES = 23,
     // With a language other than 0 the game's pads turn the host's cross into circle, the
@@ -116,9 +117,12 @@ struct title_run {
         }
         return false;
     }
-    void press(uint16_t button) {
-        h.frame({button});
-        h.frame();
+    // The button pressed for a frame and let go for one; the sounds of both frames.
+    std::vector<uint32_t> press(uint16_t button) {
+        std::vector<uint32_t> sounds = h.frame({button}).sounds;
+        const std::vector<uint32_t>& more = h.frame().sounds;
+        sounds.insert(sounds.end(), more.begin(), more.end());
+        return sounds;
     }
 };
 
@@ -271,11 +275,11 @@ TEST_F(Title, NewGameAndContinueCallTheGameAndLeave) {
         ASSERT_TRUE(run.run_to_menu(1, 2)) << c.name;
         run.press(PAD_START);
         ASSERT_TRUE(run.run_to_menu(2, 1)) << c.name;
-        const size_t first = run.h.records.size();
-        for (uint16_t b : c.moves) run.press(b);
         int32_t cursor_sounds = 0;
-        for (size_t r = first; r < run.h.records.size(); r++)
-            cursor_sounds += (int32_t)std::count(run.h.records[r].sounds.begin(), run.h.records[r].sounds.end(), 0x8004513Eu);
+        for (uint16_t b : c.moves) {
+            const std::vector<uint32_t> sounds = run.press(b);
+            cursor_sounds += (int32_t)std::count(sounds.begin(), sounds.end(), (uint32_t)CURSOR);
+        }
         EXPECT_EQ(cursor_sounds, c.cursor_sounds) << c.name;
         run.press(CONFIRM_BUTTON);
         ASSERT_TRUE(run.h.run_until_map(100)) << c.name;
