@@ -271,18 +271,26 @@ program_run finish_program(const std::string& program, const started_run& starte
     } else {
         int status = 0;
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (seconds > 0 && waitpid(started.pid, &status, WNOHANG) == 0) {
+        // Only a status the child itself gave counts: a wait that fails reads as no exit at all,
+        // never as an exit 0.
+        bool waited = false;
+        for (;;) {
+            const pid_t done = waitpid(started.pid, &status, seconds > 0 && !run.hung ? WNOHANG : 0);
+            if (done == started.pid) {
+                waited = true;
+                break;
+            }
+            if (done < 0 && errno != EINTR) break;
+            if (done != 0) continue;
             if (std::chrono::steady_clock::now() >= deadline) {
                 run.hung = true;
                 kill(started.pid, SIGKILL);
-                waitpid(started.pid, &status, 0);
-                break;
+            } else {
+                usleep(10000);
             }
-            usleep(10000);
         }
-        if (seconds <= 0) waitpid(started.pid, &status, 0);
-        if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
-        if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+        if (waited && WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
+        if (waited && WIFSIGNALED(status)) run.signal = WTERMSIG(status);
     }
     for (auto [path, text] : {std::pair{&started.out_path, &run.out}, std::pair{&started.err_path, &run.err}}) {
         int fd = open(path->c_str(), O_RDONLY);
