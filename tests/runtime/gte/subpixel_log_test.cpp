@@ -131,4 +131,15 @@ TEST(SubpixelLog, FramesFromAndTo) {
     }
 }
 
+TEST(SubpixelLog, ALogThatCannotBeOpenedIsReportedAndTrackingStaysOff) {
+    scoped_death_test_style run_anew("threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("QLM_PORT_SUBPIXEL_LOG", "/nonexistent-folder/subpixel.log", 1);
+            subpixel_frame();
+            exit(subpixel_tracking_mode() == 0 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "subpixel: cannot write /nonexistent-folder/subpixel.log\n");
+}
+
 }} // namespace

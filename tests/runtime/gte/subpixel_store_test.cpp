@@ -199,6 +199,29 @@ TEST_F(SubpixelTest, FullTableDropsAndCounts) {
     EXPECT_EQ(delta().dropped, 1u) << "an address already held is overwritten, not dropped";
 }
 
+TEST_F(SubpixelTest, FullValuesTableDropsAndItsPolygonIsDrawnAtWholePixels) {
+    // One batch of distinct screen words: the values table takes 3072 of them.
+    static uint32_t batch[SUBPIXEL_MAX_VALUES_IN_USE + 1];
+    for (uint32_t i = 0; i <= SUBPIXEL_MAX_VALUES_IN_USE; i++) {
+        const int32_t x = (int32_t)(i % 1024) << 16 | 0x8000, y = (int32_t)(i / 1024) << 16 | 0x8000;
+        store(batch + i, x, y, 1, x);
+    }
+    EXPECT_EQ(delta().dropped, 1u) << "the 3073rd word";
+    struct polygon_case {
+        const char* shows;
+        uint32_t first; // the vertex words are batch[first .. first + 2]
+        int hits;
+    };
+    const polygon_case cases[] = {{"three held words bind", 0, 3},
+                                  {"a dropped word leaves every vertex whole", SUBPIXEL_MAX_VALUES_IN_USE - 2, 0}};
+    for (const polygon_case& c : cases) {
+        const uint32_t* prim = link_f3(space + 200, batch + c.first);
+        int hits = 0;
+        for (int i = 0; i < 3; i++) hits += lookup(prim + 2 + i);
+        EXPECT_EQ(hits, c.hits) << c.shows;
+    }
+}
+
 TEST_F(SubpixelTest, PositionsLastFourToEightVsyncs) {
     for (int i = 0; i < 4; i++) subpixel_frame(); // the fourth switches tables
     uint32_t* at = space + 300;
