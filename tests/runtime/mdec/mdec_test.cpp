@@ -216,6 +216,37 @@ TEST(Mdec, BitstreamEndsWithItsBytes) {
     EXPECT_EQ(got, want) << "zeros past the end, then end codes";
 }
 
+TEST(Mdec, ABadCodeEndsItsBlockAndTheNextBlockStartsOneBitOn) {
+    cd_reset(); // no stream ring: the frame outside it is read by its word count
+    bit_writer b;
+    b.put(5, 10);                     // DC 5
+    b.put(0, 1);                      // with the next DC 0 and the escape's zeros: no code
+    b.put(0, 10);                     // DC 0, read from the bad code's second bit
+    b.put(0x1, 6), b.put(0x1234, 16); // escape
+    b.put(0x2, 2);                    // end of block
+    b.put(0x1FF, 10);                 // the frame's data ends
+    std::vector<uint16_t> frame = {4, 0x3800, 1, 2};
+    frame.insert(frame.end(), b.words.begin(), b.words.end());
+    std::vector<uint32_t> out(5, 0);
+    DecDCTvlc2(reinterpret_cast<uint32_t*>(frame.data()), out.data(), nullptr);
+    EXPECT_EQ(out[0], 0x38000004u);
+    const uint16_t* h = reinterpret_cast<const uint16_t*>(out.data() + 1);
+    std::vector<uint16_t> got(h, h + 8);
+    std::vector<uint16_t> want = {1 << 10 | 5, 0xFE00, 1 << 10, 0x1234, 0xFE00, 0xFE00, 0xFE00, 0xFE00};
+    EXPECT_EQ(got, want);
+}
+
+TEST(Mdec, ResetWithAModeDropsTheInputAndTheDecodedMacroblock) {
+    psyq_press_reset();
+    std::vector<uint32_t> in = words_of(DEPTH15, dc_macroblock(0, 0, 100));
+    DecDCTin(in.data(), 0);
+    std::vector<uint32_t> out(128, 0);
+    ASSERT_EQ(mdec_read_output(out.data(), 64), 64u) << "half of the macroblock";
+    DecDCTReset(1);
+    EXPECT_EQ(mdec_read_output(out.data(), 64), 0u) << "nothing is left to copy out";
+    psyq_press_reset();
+}
+
 TEST(Mdec, AFrameAtTheRingsEndIsReadOnlyToItsSlotsEnd) {
     cd_reset();
     // A ring of two sectors, and bytes of ones after it.
