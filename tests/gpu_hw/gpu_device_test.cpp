@@ -17,10 +17,12 @@
 #include "runtime/gpu/vram_transfer.h"
 #include "runtime/gpu/gpu_cases.h"
 #include "runtime/gpu_hw/device.h"
+#include "runtime/gpu_hw/filters.h"
 #include "runtime/gpu_hw/subpixel_draw.h"
 #include "runtime/gpu_hw/units.h"
 #include "runtime/textures/png_io.h"
 #include "runtime/textures/texture_packs.h"
+#include "runtime/video/video_options.h"
 #include "support/lavapipe.h"
 #include "support/test_support.h"
 #include "support/xvfb.h"
@@ -449,10 +451,14 @@ TEST_F(GpuDevice, SubPixelVerticesMoveEdgesAndBendTheShading) {
             EXPECT_EQ(shown[(size_t)p.y * 640 + p.x] & 0xFFFFFF, p.presented) << r.shows << " at " << p.x << "," << p.y;
 }
 
+int logged_times(const std::string& line) {
+    int times = 0;
+    for (int i = 0; i < log_ring_count(); i++) times += line == log_ring_line(i);
+    return times;
+}
+
 bool logged(const std::string& line) {
-    for (int i = 0; i < log_ring_count(); i++)
-        if (line == log_ring_line(i)) return true;
-    return false;
+    return logged_times(line) > 0;
 }
 
 TEST_F(GpuDevice, TargetRefusedAtScale8IsCreatedAt7) {
@@ -538,6 +544,74 @@ TEST_F(GpuDevice, ScenePicturesAtScales124) {
     }
 }
 
+// A frame comes from the target unless the scene's filter is smooth, which takes the CPU
+// picture where widescreen does not move the origin; a CPU picture the present's texture
+// cannot hold reads back nothing, and the next frame is shown as usual.
+TEST_F(GpuDevice, TheFramesSourceAndAPictureTooLargeForThePresent) {
+    ASSERT_TRUE(start(1));
+    gpu_reset_draw_state();
+    feed_words({0x020000FF, 0, 240 << 16 | 320}); // a red fill over the display
+    const std::vector<uint32_t> green(320 * 240, 0xFF00FF00);
+    std::vector<uint32_t> out(320 * 240);
+    const uint64_t origin = 0;
+    struct source_case {
+        const char* shows;
+        int filter;
+        uint32_t centre;
+    };
+    const source_case cases[] = {
+        {"no filter: the target", GPU_FILTER_NONE, 0xFF0000},
+        {"sharp: the target", GPU_FILTER_SHARP, 0xFF0000},
+        {"smooth: the CPU picture", GPU_FILTER_SMOOTH, 0x00FF00},
+    };
+    gpu_filter_scene(0);
+    for (const source_case& c : cases) {
+        const filter_params set = {c.filter, 0, 0, 0};
+        gpu_filter_select(&set, &set);
+        ASSERT_EQ(gpu_readback(green.data(), 320, 240, &origin, 320, 240, nullptr, out.data()), 1) << c.shows;
+        EXPECT_EQ(out[120 * 320 + 160] & 0xFFFFFF, c.centre) << c.shows;
+    }
+    const std::vector<uint32_t> too_wide(641 * 240, 0xFF0000FF);
+    EXPECT_EQ(gpu_readback(too_wide.data(), 641, 240, nullptr, 320, 240, nullptr, out.data()), 0) << "641 wide";
+    EXPECT_EQ(gpu_readback(nullptr, 320, 240, nullptr, 320, 240, nullptr, out.data()), 0) << "no picture";
+    ASSERT_EQ(gpu_readback(green.data(), 320, 240, nullptr, 320, 240, nullptr, out.data()), 1) << "the next frame";
+    EXPECT_EQ(out[120 * 320 + 160] & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST_F(GpuDevice, AReadbackSizeTheDeviceRefusesIsLoggedAndReadsNothing) {
+    const std::vector<uint32_t> green(64 * 48, 0xFF00FF00);
+    std::vector<uint32_t> out(200 * 100);
+    gpu_limit_target_side(100);
+    EXPECT_EQ(gpu_readback(green.data(), 64, 48, nullptr, 200, 100, nullptr, out.data()), 0);
+    EXPECT_TRUE(logged("renderer: gpu: no 200x100 readback target: 200x100 is above the device's limit of 100"));
+    gpu_limit_target_side(0);
+    ASSERT_EQ(gpu_readback(green.data(), 64, 48, nullptr, 200, 100, nullptr, out.data()), 1) << "made on the next call";
+    EXPECT_EQ(out[50 * 200 + 100] & 0xFFFFFF, 0x00FF00u);
+}
+
+// A rectangle that begins left of and above the output is cut at its edges: the picture fills
+// the part that remains.
+void beyond_top_left(int width, int height, int* x, int* y, int* w, int* h) {
+    *x = -width / 2;
+    *y = -height / 2;
+    *w = width;
+    *h = height;
+}
+
+TEST_F(GpuDevice, AViewportBeyondTheTopLeftIsCutAtTheOutputsEdges) {
+    std::vector<uint32_t> picture(64 * 48);
+    for (int i = 0; i < 64 * 48; i++) picture[i] = i % 64 < 32 ? 0xFFFF0000 : 0xFF00FF00;
+    std::vector<uint32_t> out(200 * 100);
+    ASSERT_EQ(gpu_readback(picture.data(), 64, 48, nullptr, 200, 100, beyond_top_left, out.data()), 1);
+    write_picture("viewport_beyond_top_left.png", out, 200, 100);
+    struct probe {
+        int x, y;
+        uint32_t rgb;
+    };
+    const probe probes[] = {{10, 10, 0xFF0000}, {90, 40, 0x00FF00}, {110, 10, 0}, {10, 60, 0}};
+    for (const probe& p : probes) EXPECT_EQ(out[p.y * 200 + p.x] & 0xFFFFFF, p.rgb) << "at " << p.x << "," << p.y;
+}
+
 void centre_half(int width, int height, int* x, int* y, int* w, int* h) {
     *x = width / 4;
     *y = height / 4;
@@ -587,6 +661,14 @@ TEST(GpuDeviceWindow, PresentsPicturesAndTheTargetIntoAClaimedWindow) {
     ASSERT_EQ(gpu_readback(picture.data(), 320, 240, nullptr, 640, 480, centre_half, out.data()), 1);
     EXPECT_EQ(out[10 * 640 + 10] & 0xFFFFFF, 0u);
     EXPECT_EQ(out[240 * 640 + 320] & 0xFFFFFF, 0x00FF00u);
+    // A picture the present's texture cannot hold is not presented, and said once a run.
+    const std::string line = "renderer: gpu: a frame was not presented: a picture of 641x240";
+    const int said = logged_times(line);
+    const std::vector<uint32_t> too_wide(641 * 240, 0xFF00FF00);
+    EXPECT_EQ(gpu_present(too_wide.data(), 641, 240, nullptr, centre_half), 0);
+    EXPECT_EQ(gpu_present(too_wide.data(), 641, 240, nullptr, centre_half), 0);
+    EXPECT_EQ(logged_times(line), said + 1);
+    EXPECT_EQ(gpu_present(picture.data(), 320, 240, nullptr, centre_half), 1) << "the next frame";
 }
 
 }} // namespace
