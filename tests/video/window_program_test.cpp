@@ -148,6 +148,28 @@ TEST(WindowProgram, HeadlessGpuScreenshotWithoutADeviceIsSkipped) {
     EXPECT_TRUE(has_line(run.err, "port: exit 0 after 20 frame(s): frame cap")) << "the run goes on\n" << run.err;
 }
 
+// Without a video driver a window cannot open: a fatal end that names the way out. A headless
+// run that wants the hardware renderer goes on without it and skips its GPU screenshot.
+TEST(WindowProgram, WithoutAVideoDriverTheWindowIsFatalAndGpuScreenshotsAreSkipped) {
+    const std::string dir = make_scratch_dir();
+    program_run window = run_program(QLM_STANDIN_BINARY, {"--window", "--max-frames", "5", "--crash-dir", test_crash_dir()},
+                                     {"SDL_VIDEO_DRIVER=nonexistent"});
+    EXPECT_EQ(window.exit_status, 1) << window.err;
+    const size_t fatal = window.err.find("port: fatal: SDL_Init: ");
+    ASSERT_NE(fatal, std::string::npos) << window.err;
+    EXPECT_NE(window.err.find(" (a host without a display: SDL_VIDEO_DRIVER=offscreen)\n", fatal), std::string::npos)
+        << window.err;
+    program_run headless = run_program(QLM_STANDIN_BINARY,
+                                       {"--renderer", "gpu", "--max-frames", "12", "--gpu-screenshot", "10:" + dir + "/g.ppm"},
+                                       {"SDL_VIDEO_DRIVER=nonexistent"});
+    ASSERT_EQ(headless.exit_status, 0) << headless.err;
+    EXPECT_NE(headless.err.find("port: renderer: gpu unavailable (SDL_InitSubSystem: "), std::string::npos)
+        << headless.err;
+    EXPECT_TRUE(has_line(headless.err, "port: gpu screenshot: frame 10 skipped (no GPU device) -> " + dir + "/g.ppm"))
+        << headless.err;
+    EXPECT_FALSE(exists(dir + "/g.ppm"));
+}
+
 // The hardware renderer opened without a window for the GPU screenshots (Mesa's software
 // Vulkan, so no real GPU is picked): its picture is the software one, fitted when sized.
 TEST(WindowProgram, HeadlessGpuScreenshotsMatchTheSoftwarePicture) {
@@ -176,6 +198,33 @@ TEST(WindowProgram, HeadlessGpuScreenshotsMatchTheSoftwarePicture) {
     EXPECT_EQ(wide.at(80 + 40 * 3 / 2, 40 * 3 / 2), red);
 }
 
+// The debug channel's GPU screenshot is the hardware renderer's picture at its internal scale:
+// at scale 2 each console pixel of the software screenshot of the same frame as 2 x 2 pixels.
+TEST(WindowProgram, TheDebugChannelsGpuScreenshotIsAtTheInternalScale) {
+    if (!lavapipe_installed()) GPU_UNAVAILABLE(std::string("Mesa's lavapipe is not installed: ") + lavapipe_icd);
+    debugged_program p(QLM_STANDIN_BINARY, {"--renderer", "gpu", "--internal-scale", "2", "--filter-2d", "none"},
+                       lavapipe_env({"QLM_STANDIN_PLAN=2:picture", "SDL_VIDEO_DRIVER=offscreen"}));
+    const int fd = p.connect_client();
+    ASSERT_GE(fd, 0) << p.log();
+    ASSERT_EQ(frame_of(request(fd, R"({"op": "step", "frames": 9})")), 10) << p.log();
+    const std::string software = p.dir + "/s.ppm", gpu = p.dir + "/g.ppm";
+    EXPECT_EQ(request(fd, R"({"id": 1, "op": "screenshot", "path": ")" + software + "\"}"),
+              R"({"id": 1, "ok": true, "w": 320, "h": 240, "path": ")" + software + "\"}");
+    const std::string answer = request(fd, R"({"id": 2, "op": "screenshot", "path": ")" + gpu + R"(", "renderer": "gpu"})");
+    if (answer.find("no GPU renderer") != std::string::npos) GPU_UNAVAILABLE(p.log());
+    EXPECT_EQ(answer, R"({"id": 2, "ok": true, "w": 640, "h": 480, "path": ")" + gpu + "\"}") << p.log();
+    request(fd, R"({"op": "quit"})");
+    EXPECT_EQ(p.wait_exit(), 0) << p.log();
+    const ppm_picture small = read_ppm(software), large = read_ppm(gpu);
+    EXPECT_EQ(small.at(40, 40), red) << "the game's picture is shown";
+    ASSERT_EQ(large.width, 640);
+    ASSERT_EQ(large.height, 480);
+    int differing = 0;
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++) differing += large.at(x, y) != small.at(x / 2, y / 2);
+    EXPECT_EQ(differing, 0) << "see " << software << " and " << gpu;
+}
+
 // With the widescreen mod on in the field stage the GPU screenshot is the widened copy: its
 // middle 320 columns show what the software picture shows, the blocks too, which the graphics
 // library clears through a drawing area of the whole video memory.
@@ -201,6 +250,30 @@ TEST(WindowProgram, WidescreenGpuScreenshotHoldsThePictureInItsMiddle) {
     EXPECT_EQ(differing, 0) << "the display's columns of the widened picture";
     EXPECT_EQ(wide.at(10, 120), field) << "the field's clear is a fill over the whole display: it covers the extra columns";
     EXPECT_EQ(wide.at(415, 120), field);
+}
+
+// In integer scaling a widened picture keeps square pixels: fitted into 1000 x 300 it is its
+// own 426 x 240 pixels, centred (a 16:9 aspect would stretch it to 533 x 300).
+TEST(WindowProgram, IntegerScalingKeepsAWidenedPicturesPixelsSquare) {
+    if (!lavapipe_installed()) GPU_UNAVAILABLE(std::string("Mesa's lavapipe is not installed: ") + lavapipe_icd);
+    std::string dir = make_scratch_dir();
+    std::ofstream(dir + "/settings.json") << R"({"schema": 1, "video": {"window": false, "renderer": "gpu",
+        "scene_2d": {"filter": "none"}}, "memcard1": null, "memcard2": null, "mods": {"widescreen": {"enabled": true}}})";
+    program_run run = run_program(QLM_STANDIN_BINARY,
+                                  {"--config", dir + "/settings.json", "--scaling", "integer", "--max-frames", "12",
+                                   "--gpu-screenshot", "10:" + dir + "/wide.ppm", "--gpu-screenshot",
+                                   "10@1000x300:" + dir + "/fitted.ppm"},
+                                  lavapipe_env({"QLM_STANDIN_PLAN=2:overlay:358,3:picture"}));
+    ASSERT_EQ(run.exit_status, 0) << run.err;
+    const ppm_picture wide = read_ppm(dir + "/wide.ppm"), fitted = read_ppm(dir + "/fitted.ppm");
+    ASSERT_EQ(wide.width, 426) << run.err;
+    ASSERT_EQ(fitted.width, 1000) << run.err;
+    int differing = 0;
+    for (int y = 0; y < 240; y++)
+        for (int x = 0; x < 426; x++) differing += fitted.at(287 + x, 30 + y) != wide.at(x, y);
+    EXPECT_EQ(differing, 0) << "see " << dir;
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{286, 150}, {713, 150}, {500, 29}, {500, 270}})
+        EXPECT_EQ(fitted.at(x, y), black) << "outside the picture at " << x << "," << y;
 }
 
 // A window on the hardware renderer needs a display its device can present to: a virtual X
