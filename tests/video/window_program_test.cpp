@@ -228,15 +228,21 @@ TEST(WindowProgram, TheDebugChannelsGpuScreenshotIsAtTheInternalScale) {
 // With the widescreen mod on in the field stage the GPU screenshot is the widened copy: its
 // middle 320 columns show what the software picture shows, the blocks too, which the graphics
 // library clears through a drawing area of the whole video memory.
+// A headless run of 12 frames in the stand-in game's field stage with the widescreen mod on,
+// the hardware renderer and no 2D filter.
+program_run widescreen_run(const std::string& dir, const std::vector<std::string>& more) {
+    std::ofstream(dir + "/settings.json") << R"({"schema": 1, "video": {"window": false, "renderer": "gpu",
+        "scene_2d": {"filter": "none"}}, "memcard1": null, "memcard2": null, "mods": {"widescreen": {"enabled": true}}})";
+    std::vector<std::string> args = {"--config", dir + "/settings.json", "--max-frames", "12"};
+    args.insert(args.end(), more.begin(), more.end());
+    return run_program(QLM_STANDIN_BINARY, args, lavapipe_env({"QLM_STANDIN_PLAN=2:overlay:358,3:picture"}));
+}
+
 TEST(WindowProgram, WidescreenGpuScreenshotHoldsThePictureInItsMiddle) {
     if (!lavapipe_installed()) GPU_UNAVAILABLE(std::string("Mesa's lavapipe is not installed: ") + lavapipe_icd);
     std::string dir = make_scratch_dir();
-    std::ofstream(dir + "/settings.json") << R"({"schema": 1, "video": {"window": false, "renderer": "gpu",
-        "scene_2d": {"filter": "none"}}, "memcard1": null, "memcard2": null, "mods": {"widescreen": {"enabled": true}}})";
-    program_run run = run_program(QLM_STANDIN_BINARY,
-                                  {"--config", dir + "/settings.json", "--max-frames", "12", "--screenshot",
-                                   "10:" + dir + "/s.ppm", "--gpu-screenshot", "10:" + dir + "/wide.ppm"},
-                                  lavapipe_env({"QLM_STANDIN_PLAN=2:overlay:358,3:picture"}));
+    program_run run =
+        widescreen_run(dir, {"--screenshot", "10:" + dir + "/s.ppm", "--gpu-screenshot", "10:" + dir + "/wide.ppm"});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     EXPECT_TRUE(has_line(run.err, "port: gpu screenshot: frame 10, 426x240 -> " + dir + "/wide.ppm")) << run.err;
     ppm_picture software = read_ppm(dir + "/s.ppm");
@@ -257,13 +263,8 @@ TEST(WindowProgram, WidescreenGpuScreenshotHoldsThePictureInItsMiddle) {
 TEST(WindowProgram, IntegerScalingKeepsAWidenedPicturesPixelsSquare) {
     if (!lavapipe_installed()) GPU_UNAVAILABLE(std::string("Mesa's lavapipe is not installed: ") + lavapipe_icd);
     std::string dir = make_scratch_dir();
-    std::ofstream(dir + "/settings.json") << R"({"schema": 1, "video": {"window": false, "renderer": "gpu",
-        "scene_2d": {"filter": "none"}}, "memcard1": null, "memcard2": null, "mods": {"widescreen": {"enabled": true}}})";
-    program_run run = run_program(QLM_STANDIN_BINARY,
-                                  {"--config", dir + "/settings.json", "--scaling", "integer", "--max-frames", "12",
-                                   "--gpu-screenshot", "10:" + dir + "/wide.ppm", "--gpu-screenshot",
-                                   "10@1000x300:" + dir + "/fitted.ppm"},
-                                  lavapipe_env({"QLM_STANDIN_PLAN=2:overlay:358,3:picture"}));
+    program_run run = widescreen_run(dir, {"--scaling", "integer", "--gpu-screenshot", "10:" + dir + "/wide.ppm",
+                                           "--gpu-screenshot", "10@1000x300:" + dir + "/fitted.ppm"});
     ASSERT_EQ(run.exit_status, 0) << run.err;
     const ppm_picture wide = read_ppm(dir + "/wide.ppm"), fitted = read_ppm(dir + "/fitted.ppm");
     ASSERT_EQ(wide.width, 426) << run.err;
