@@ -15,6 +15,8 @@
 
 #include <atomic>
 
+#include "runtime/core/host.h"
+
 int (*durable_step_hook)(durable_step step, const durable_file* f);
 
 namespace {
@@ -81,7 +83,7 @@ void remove_stale_temps(const char* path) {
         errno = 0;
         const long pid = strtol(digits, &end, 10);
         if (end == digits || *end || errno || pid <= 0 || pid > INT_MAX || !isdigit((unsigned char)*digits)) continue;
-        if (pid == (long)getpid() || kill((pid_t)pid, 0) == 0 || errno != ESRCH) continue;
+        if (pid == (long)sys_getpid() || kill((pid_t)pid, 0) == 0 || errno != ESRCH) continue;
         unlinkat(dirfd(d), e->d_name, 0);
     }
     closedir(d);
@@ -153,7 +155,7 @@ bool durable_read_only(const char* path) {
 }
 
 bool durable_temp_path(const char* path, char* out, size_t size) {
-    return snprintf(out, size, "%s.tmp%ld", path, (long)getpid()) < (int)size;
+    return snprintf(out, size, "%s.tmp%ld", path, (long)sys_getpid()) < (int)size;
 }
 
 bool durable_final_path(const char* path, char* out, size_t size) { return follow_links(path, out, size); }

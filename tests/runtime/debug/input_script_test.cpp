@@ -107,6 +107,9 @@ TEST(InputScript, StepsEndTheRunWithTheirStatusAndText) {
         {"a write_mem outside the port's memory",
          R"({"steps": [{"type": "write_mem", "addr": 16, "data": "00"}]})", 1,
          "port: fatal: script: step 1: write_mem: 0x00000010 is not an address the port maps"},
+        {"a write_mem of a value outside the port's memory",
+         R"({"steps": [{"type": "write_mem", "addr": 16, "value": 1, "size": 2}]})", 1,
+         "port: fatal: script: step 1: write_mem: 0x00000010 (size 2) is not an address the port maps"},
         {"write_mem -1 in one byte writes 0xFF", R"({"steps": [
             {"type": "write_mem", "addr": "0x8005CCF4", "value": -1, "size": 1},
             {"type": "wait_mem", "addr": "0x8005CCF4", "value": 255, "timeout": 0}]})",

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/core/durable_file.h"
@@ -46,6 +47,36 @@ TEST(CardImage, MissingFileIsCreatedFormattedAndTheCardIsFresh) {
     EXPECT_FALSE(access(temp_of(path).c_str(), F_OK) == 0) << "no temporary file is left";
     EXPECT_TRUE(cardfs_card_present(0));
     EXPECT_TRUE(cardfs_is_formatted(cardfs_card(0)));
+}
+
+// "--memcard1 card1.mcd": a name without a folder is a file of the current folder, which is
+// the folder whose lock its creation waits for.
+TEST(CardImage, AMissingCardNamedWithoutAFolderIsCreatedInTheCurrentFolder) {
+    const std::string dir = make_scratch_dir();
+    const int folder = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    ASSERT_EQ(flock(folder, LOCK_EX | LOCK_NB), 0);
+    char* before = getcwd(nullptr, 0);
+    ASSERT_NE(before, nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    std::thread other_program([folder] {
+        usleep(200 * 1000);
+        close(folder);
+    });
+    testing::internal::CaptureStderr();
+    const bool opened = memcard_open(0, "card1.mcd");
+    const std::string log = testing::internal::GetCapturedStderr();
+    other_program.join();
+    const int back = chdir(before);
+    free(before);
+    ASSERT_EQ(back, 0);
+    EXPECT_TRUE(opened) << log;
+    EXPECT_EQ(log, "port: memcard 1: card1.mcd is missing: waiting up to 5 seconds for the lock of its folder ., which "
+                   "another program holds, to create it\n"
+                   "port: memcard 1: card1.mcd: a new formatted card\n");
+    EXPECT_EQ(read_file_bytes(dir + "/card1.mcd"), formatted_card());
+    EXPECT_EQ(names_in_folder(dir), std::vector<std::string>{"card1.mcd"});
+    memcard_open(0, nullptr);
 }
 
 std::vector<uint8_t> card_now(int slot) { return {cardfs_card(slot), cardfs_card(slot) + CARD_IMAGE_SIZE}; }
@@ -379,6 +410,8 @@ TEST(CardImageDeathTest, WrongSizesAndBadPathsAreFatal) {
          "memcard 1: .*/long.mcd is not a raw 128 KB card image \\(.mcd\\)"},
         {"a missing folder", dir + "/none/card.mcd", 0,
          "memcard 1: cannot create " + dir + "/none/card.mcd: its folder does not exist\n"},
+        {"a file where a folder belongs", dir + "/long.mcd/card.mcd", 0,
+         "memcard 1: cannot open " + dir + "/long.mcd/card.mcd: Not a directory\n"},
     };
     for (const auto& r : rows) {
         if (r.size) write_file(r.path, std::vector<uint8_t>(r.size));
