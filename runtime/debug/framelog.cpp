@@ -23,6 +23,7 @@
 #include "runtime/core/tick.h"
 #include "runtime/core/user_file.h"
 #include "runtime/psyq/ordering_table.h"
+#include "runtime/psyq/rand.h"
 
 namespace {
 
@@ -429,6 +430,8 @@ void framelog_gamestate_sha1(char sha1[41], char stable_sha1[41]) {
     }
     sha1_text(image, GAMESTATE_SIZE, stable_sha1);
 }
+
+uint32_t framelog_random_index() { return rand_state_get(); }
 
 void framelog_write_record(int status, const char* reason) {
     if (!reason) reason = "";

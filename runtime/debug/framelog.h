@@ -29,6 +29,8 @@ void framelog_reset();
 const uint8_t* framelog_gamestate_copy();
 // Plain and stable digests of the game-state image, 40 hex digits and a zero each.
 void framelog_gamestate_sha1(char sha1[41], char stable_sha1[41]);
+// The state of the console library's random generator; nothing in the game program asks for it.
+uint32_t framelog_random_index();
 // The X line, then the record; failures to put either in place are logged, not fatal.
 void framelog_write_record(int status, const char* reason);
 void framelog_state(state_stream* s);
