@@ -376,10 +376,8 @@ bool vib_window_opening(const code_call& c) { return (c.args_known & 10) == 10 &
 
 // The label's characters at address (main glyphs, extension glyphs after their escape) up to its
 // end within VIB_LABEL_BYTES; their count.
-bool vib_label_length(const boot_executable& image, const code_index& index, uint32_t address, const char* what,
-                      uint32_t* length, char* failure, size_t failure_size) {
-    if (code_index_is_code(index, address, 1))
-        return check_failure(failure, failure_size, "%s at 0x%08X lies in code", what, address);
+bool vib_label_length(const boot_executable& image, uint32_t address, const char* what, uint32_t* length,
+                      char* failure, size_t failure_size) {
     for (uint32_t n = 0; n < (uint32_t)VIB_LABEL_BYTES; n++) {
         const uint8_t* b = boot_executable_at(image, address + n, 1);
         if (!b) return check_failure(failure, failure_size, "%s at 0x%08X runs past the image", what, address);
@@ -438,7 +436,7 @@ bool vib_editor_labels_read(const boot_executable& image, uint8_t (*out)[VIB_LAB
             return check_failure(failure, failure_size, "%s: no text call of the entry 0x%08X's tasks names %s",
                                  image.path, SHOCKTST_ENTRY_ADDRESS, what);
         char why[160];
-        if (!vib_label_length(image, index, texts[label], what, &lengths[label], why, sizeof why))
+        if (!vib_label_length(image, texts[label], what, &lengths[label], why, sizeof why))
             return check_failure(failure, failure_size, "%s: %s", image.path, why);
     }
     static const uint8_t insert_record_1[] = {2, 5, 1, 0};
