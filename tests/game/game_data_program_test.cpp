@@ -283,12 +283,13 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 406u) << "the executable, the encounter record's data, thirty-three tables, seventeen "
+    EXPECT_EQ(items->count, 407u) << "the executable, the encounter record's data, thirty-three tables, seventeen "
                                      "module records' slots, the boot "
                                      "picture, the deck editor's keyboard grids, the title's backdrop scripts, the "
                                      "memory-card screen's map areas and icon, the status screen's page table, the region "
                                      "map's four tables, the "
-                                     "sound test's ids, the battle report's rewards and skill rules, the lab's "
+                                     "sound test's ids, the vibration test's labels, the battle report's rewards and "
+                                     "skill rules, the lab's "
                                      "species table, the battle's sprite table, image sets and effect table, the "
                                      "card shop's packs, the overlays and the field's twenty-two tables";
     EXPECT_EQ(number_of(doc.item("WSTAG200"), "size"), TIER2_SLOT_BYTES) << "the padding past the slot is not kept";
