@@ -493,7 +493,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         game_data_report doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 406u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 407u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
 

@@ -4,7 +4,6 @@
 // them with the insertion of their numbers; a damaged label fails the item by name.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -55,12 +54,6 @@ std::vector<uint8_t> kept(std::vector<uint8_t> characters) {
     return characters;
 }
 
-std::string variant_name(const testing::TestParamInfo<std::string>& info) {
-    std::string name = info.param;
-    std::replace(name.begin(), name.end(), '-', '_');
-    return name;
-}
-
 class ShocktstLabels : public testing::TestWithParam<std::string> {};
 
 TEST_P(ShocktstLabels, AreTheTextsTheEditorHandsToItsWindows) {
@@ -80,7 +73,8 @@ TEST_P(ShocktstLabels, AreTheTextsTheEditorHandsToItsWindows) {
     memset(vib_editor_labels, 0, sizeof vib_editor_labels);
 }
 
-INSTANTIATE_TEST_SUITE_P(Variants, ShocktstLabels, testing::ValuesIn(compiled_variants()), variant_name);
+// A failure names its variant (GetParam()).
+INSTANTIATE_TEST_SUITE_P(Variants, ShocktstLabels, testing::ValuesIn(compiled_variants()));
 
 // A label the import refuses: the disc's report names the item and what is wrong with which
 // label, and the start-up goes on without it (the item is optional).
