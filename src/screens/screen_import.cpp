@@ -13,13 +13,13 @@
 #include "src/main/message.h"
 #include "src/main/records.h"
 #include "src/screens/keyboard.h"
+#include "src/shocktst/shocktst_80082E98.h"
 #include "src/soundtst/soundtst_80084410.h"
 #include "src/stcrdshp/stcrdshp_80089160.h"
 #include "src/stfgtrep/stfgtrep_80088000.h"
 #include "src/stgmcard/stgmcard_80082DC8.h"
 #include "src/stgvxlab/stgvxlab_80083040.h"
 #include "src/stqltitl/stqltitl_80083028.h"
-#include "src/shocktst/shocktst_80082E98.h"
 #include "src/ststatus/ststatus_80093000.h"
 
 namespace {
