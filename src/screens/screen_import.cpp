@@ -6,11 +6,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "port/code_index.h"
 #include "port/game_locate.h"
 #include "runtime/core/bytes.h"
 #include "src/main/import_checks.h"
+#include "src/main/message.h"
 #include "src/main/records.h"
 #include "src/screens/keyboard.h"
+#include "src/shocktst/shocktst_80082E98.h"
 #include "src/soundtst/soundtst_80084410.h"
 #include "src/stcrdshp/stcrdshp_80089160.h"
 #include "src/stfgtrep/stfgtrep_80088000.h"
@@ -29,6 +32,7 @@ enum : uint32_t {
     SOUNDTST_SOUND_LIST_STEP_ADDRESS = 0x800844A8, // the sound test's list of the chosen bank's sounds
     STFGTREP_ENTRY_ADDRESS = 0x80082F6C, // the battle report's tasks, its growth rules among them, start here
     STCRDSHP_LIST_STEP_ADDRESS = 0x800844B8, // the card shop's pack list opens a pack here
+    SHOCKTST_ENTRY_ADDRESS = 0x80082E98, // the vibration test's tasks, its pattern editor among them, start here
 };
 
 // The deck editor's character grids: each cell starts a key (type 1), is empty (0) or continues
@@ -355,6 +359,105 @@ bool soundtst_lists_convert(const boot_executable& exe, const uint8_t* bytes, ui
     return soundtst_lists_read(exe, bytes, soundtst_sound_ids, failure, failure_size);
 }
 
+// The vibration test's pattern editor hands each label to its window's text call with a
+// negative entry (the pointer is the text itself, in the game's one-byte encoding). A label is
+// told by its window: the one the nearest call before it opened (a glyph set of 1 to 3 and a
+// constant y), at y 60 beside the pattern number, at 100 beside the times, at 120 beside the
+// powers; the other windows' texts are the editor's titles.
+struct vib_label_window {
+    uint32_t y;
+    const char* what;
+};
+constexpr vib_label_window vib_label_windows[VIB_LABELS] = {
+    {60, "the row label"}, {100, "the time label"}, {120, "the power label"}};
+
+bool vib_text_call(const code_call& c) { return (c.args_known & 6) == 6 && (int32_t)c.args[2] < 0; }
+bool vib_window_opening(const code_call& c) { return (c.args_known & 10) == 10 && c.args[1] >= 1 && c.args[1] <= 3; }
+
+// The label's characters at address (main glyphs, extension glyphs after their escape) up to its
+// end within VIB_LABEL_BYTES; their count.
+bool vib_label_length(const boot_executable& image, uint32_t address, const char* what, uint32_t* length,
+                      char* failure, size_t failure_size) {
+    for (uint32_t n = 0; n < (uint32_t)VIB_LABEL_BYTES; n++) {
+        const uint8_t* b = boot_executable_at(image, address + n, 1);
+        if (!b) return check_failure(failure, failure_size, "%s at 0x%08X runs past the image", what, address);
+        if (*b == 0) {
+            if (n == 0) return check_failure(failure, failure_size, "%s at 0x%08X is empty", what, address);
+            *length = n;
+            return true;
+        }
+        if (*b >= GLYPH_MAIN_FIRST && *b < GLYPH_MAIN_BOUND) continue;
+        const uint8_t* glyph = boot_executable_at(image, address + n + 1, 1);
+        if (*b == 1 && glyph && *glyph >= 1 && *glyph <= GLYPH_EXT_COUNT) {
+            n++;
+            continue;
+        }
+        return check_failure(failure, failure_size, "%s at 0x%08X: byte %u is 0x%02X, no character of the game's text",
+                             what, address, n, *b);
+    }
+    return check_failure(failure, failure_size, "%s at 0x%08X has no end within %d bytes", what, address,
+                         (int32_t)VIB_LABEL_BYTES);
+}
+
+// Finds the three labels through the editor's code, which the overlay's entry reaches through
+// the tasks it creates, and checks them; writes each to out, then the insertion of record 1 and
+// the end, when it is given.
+bool vib_editor_labels_read(const boot_executable& image, uint8_t (*out)[VIB_LABEL_ROOM], char* failure,
+                            size_t failure_size) {
+    code_index index;
+    code_index_build(&index, image, {SHOCKTST_ENTRY_ADDRESS});
+    const code_function& entry = code_index_function(index, SHOCKTST_ENTRY_ADDRESS);
+    if (!entry.followed)
+        return check_failure(failure, failure_size, "%s: the entry 0x%08X: %s", image.path, SHOCKTST_ENTRY_ADDRESS,
+                             entry.failure);
+    uint32_t texts[VIB_LABELS] = {};
+    for (const auto& [function, f] : index.functions) {
+        std::vector<code_call> calls = f.code.calls;
+        std::sort(calls.begin(), calls.end(), [](const code_call& a, const code_call& b) { return a.at < b.at; });
+        for (size_t k = 0; k < calls.size(); k++) {
+            if (!vib_text_call(calls[k])) continue;
+            size_t opened = k;
+            while (opened > 0 && !vib_window_opening(calls[opened - 1])) opened--;
+            if (opened == 0) continue;
+            for (int32_t label = 0; label < VIB_LABELS; label++) {
+                if (calls[opened - 1].args[3] != vib_label_windows[label].y) continue;
+                const uint32_t text = calls[k].args[1];
+                if (texts[label] && texts[label] != text)
+                    return check_failure(failure, failure_size, "%s: %s is both 0x%08X and 0x%08X", image.path,
+                                         vib_label_windows[label].what, texts[label], text);
+                texts[label] = text;
+            }
+        }
+    }
+    uint32_t lengths[VIB_LABELS] = {};
+    for (int32_t label = 0; label < VIB_LABELS; label++) {
+        const char* what = vib_label_windows[label].what;
+        if (!texts[label])
+            return check_failure(failure, failure_size, "%s: no text call of the entry 0x%08X's tasks names %s",
+                                 image.path, SHOCKTST_ENTRY_ADDRESS, what);
+        char why[160];
+        if (!vib_label_length(image, texts[label], what, &lengths[label], why, sizeof why))
+            return check_failure(failure, failure_size, "%s: %s", image.path, why);
+    }
+    static const uint8_t insert_record_1[] = {2, 5, 1, 0};
+    for (int32_t label = 0; out && label < VIB_LABELS; label++) {
+        memset(out[label], 0, VIB_LABEL_ROOM);
+        memcpy(out[label], boot_executable_at(image, texts[label], lengths[label]), lengths[label]);
+        memcpy(out[label] + lengths[label], insert_record_1, sizeof insert_record_1);
+    }
+    return true;
+}
+
+bool vib_editor_labels_check(const boot_executable& image, const uint8_t*, uint32_t, uint32_t, char* failure,
+                             size_t failure_size) {
+    return vib_editor_labels_read(image, nullptr, failure, failure_size);
+}
+
+bool vib_editor_labels_convert(const boot_executable& image, const uint8_t*, uint32_t, uint32_t, char* failure,
+                               size_t failure_size) {
+    return vib_editor_labels_read(image, vib_editor_labels, failure, failure_size);
+}
+
 // The battle rewards: record 0 zero, records 1, 2, 10, 324 and 334 as the game's, and every skill
 // experience base, experience and money within the game's largest (99, 2,365 and 5,475) and not
 // negative.
@@ -551,6 +654,12 @@ const game_data_item screen_import_items[] = {
      .address = SOUNDTST_SOUND_LIST_STEP_ADDRESS, .size = 4 * SOUNDTST_BANKS, .count = SOUNDTST_BANKS,
      .code_access = 4, .code_stride = 4, .code_at_function = true, .code_lead_records = 1, .in_overlay = "SOUNDTST",
      .check = soundtst_lists_check, .convert = soundtst_lists_convert},
+    // The vibration test's editor labels lie in SHOCKTST's initial data, each handed to its
+    // window by the editor's code, which the entry reaches through the tasks it creates. The
+    // item's bytes are the overlay's image. Without them the editor's windows show their numbers
+    // alone.
+    {.name = "vib_editor_labels", .owner = "shocktst", .locator = GAME_DATA_EXECUTABLE, .in_overlay = "SHOCKTST",
+     .check = vib_editor_labels_check, .convert = vib_editor_labels_convert},
     // The battle report's rewards and skill rules lie in STFGTREP's initial data, read by the
     // report task's set-up, its steps and its members' panels and by its new-skill rule (a screen
     // function), which the entry reaches through the tasks it creates. Without them a battle

@@ -106,6 +106,7 @@ struct text_reader {
 } // namespace
 
 GAME_DATA(shocktst) int32_t vib_grid_enabled[VIB_GRID_ROWS][VIB_GRID_COLUMNS] = {{1, 0}, {1, 1}, {1, 1}, {1, 0}};
+GAME_DATA(shocktst) uint8_t vib_editor_labels[VIB_LABELS][VIB_LABEL_ROOM] = {};
 
 int32_t vib_table_convert(const uint8_t* text, int32_t text_bytes, uint8_t* table) {
     text_reader r = {text, text + (text_bytes > 0 ? text_bytes : 0)};
@@ -246,18 +247,28 @@ uint8_t& power_of(vib_pattern_record* e, int32_t a) { return e->arrays[a][2 * e-
 int32_t time_window(int32_t column) { return 1 + 3 * column + 1; }
 int32_t power_window(int32_t column) { return 1 + 3 * column + 2; }
 
-void show_number(task_object* task, int32_t n, int32_t value) {
+bool has_label(int32_t label) { return vib_editor_labels[label][0] != 0; }
+
+// A window of a label and a number: the label in record 0, which inserts record 1 after it;
+// a window whose number is never shown stays without its label.
+void open_value(task_object* task, int32_t n, int32_t x, int32_t y, int32_t label, bool shown) {
+    message_window* w = open_text(task, n, 1, x, y, nullptr);
+    if (shown && has_label(label)) w->message_set_entry(w, vib_editor_labels[label], -1);
+}
+
+// The number in the record its label inserts, or alone in record 0 without a label.
+void show_number(task_object* task, int32_t n, int32_t label, int32_t value) {
     message_window* w = window(task, n);
-    w->message_set_number(w, 0, value);
+    w->message_set_number(w, has_label(label) ? 1 : 0, value);
 }
 
 void show_values(vib_pattern_record* e) {
     task_object* task = &e->task;
-    show_number(task, EDITOR_PLACE_PATTERN, e->pattern);
+    show_number(task, EDITOR_PLACE_PATTERN, VIB_LABEL_ROW, e->pattern);
     if (e->count == 0) return;
     for (int32_t c = 0; c < VIB_GRID_COLUMNS; c++) {
-        show_number(task, time_window(c), time_of(e, c));
-        show_number(task, power_window(c), power_of(e, c));
+        show_number(task, time_window(c), VIB_LABEL_TIME, time_of(e, c));
+        show_number(task, power_window(c), VIB_LABEL_POWER, power_of(e, c));
     }
 }
 
@@ -405,12 +416,13 @@ void vib_pattern_task(task_object* task, void* work) {
     switch (task->state) {
     case 0:
         e->file = cdload_module.cdload_load_file(VIB_EDITOR_FILE);
-        open_text(task, EDITOR_PLACE_PATTERN, 1, 40, 60, nullptr);
+        open_value(task, EDITOR_PLACE_PATTERN, 40, 60, VIB_LABEL_ROW, true);
         for (int32_t c = 0; c < VIB_GRID_COLUMNS; c++) {
             const int32_t x = 60 + 100 * c;
             open_text(task, 1 + 3 * c, 1, x, 80, column_titles[c]);
-            open_text(task, time_window(c), 1, x, 100, nullptr);
-            open_text(task, power_window(c), 1, x, 120, nullptr);
+            // Without patterns there is no time or power to show (show_values).
+            open_value(task, time_window(c), x, 100, VIB_LABEL_TIME, e->count > 0);
+            open_value(task, power_window(c), x, 120, VIB_LABEL_POWER, e->count > 0);
         }
         open_text(task, EDITOR_PLACE_PLAY, 1, 40, 140, play_text);
         show_values(e);

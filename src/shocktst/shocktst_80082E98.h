@@ -18,6 +18,17 @@ enum : int32_t {
     VIB_GRID_COLUMNS = 2,
 };
 
+// The editor's labels, in the game's one-byte text, by the windows they stand in: beside the
+// pattern number, each column's time and each column's power.
+enum : int32_t {
+    VIB_LABEL_ROW = 0,
+    VIB_LABEL_TIME = 1,
+    VIB_LABEL_POWER = 2,
+    VIB_LABELS = 3,
+    VIB_LABEL_BYTES = 32, // a label's characters and its end
+    VIB_LABEL_ROOM = VIB_LABEL_BYTES + 3, // and the insertion of the window's record 1 before its end
+};
+
 struct vib_test_record {
     task_object task;
     uint8_t* table; // the binary table, VIB_BUFFER_BYTES
@@ -44,6 +55,10 @@ static_assert(sizeof(vib_pattern_record) <= 200);
 
 // A cell of the editor's grid that the cursor can reach.
 extern int32_t vib_grid_enabled[VIB_GRID_ROWS][VIB_GRID_COLUMNS];
+// The labels as the disc's import keeps them: each label's characters, then the insertion of
+// record 1, where its window's number goes. A label whose first byte is 0 was not imported: its
+// windows show their numbers alone.
+extern uint8_t vib_editor_labels[VIB_LABELS][VIB_LABEL_ROOM];
 
 task_object* shocktst_entry();
 void shocktst_scene(task_object* task, void* work);

@@ -283,12 +283,13 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         overlays++;
     }
     EXPECT_EQ(overlays, 314);
-    EXPECT_EQ(items->count, 406u) << "the executable, the encounter record's data, thirty-three tables, seventeen "
+    EXPECT_EQ(items->count, 407u) << "the executable, the encounter record's data, thirty-three tables, seventeen "
                                      "module records' slots, the boot "
                                      "picture, the deck editor's keyboard grids, the title's backdrop scripts, the "
                                      "memory-card screen's map areas and icon, the status screen's page table, the region "
                                      "map's four tables, the "
-                                     "sound test's ids, the battle report's rewards and skill rules, the lab's "
+                                     "sound test's ids, the vibration test's labels, the battle report's rewards and "
+                                     "skill rules, the lab's "
                                      "species table, the battle's sprite table, image sets and effect table, the "
                                      "card shop's packs, the overlays and the field's twenty-two tables";
     EXPECT_EQ(number_of(doc.item("WSTAG200"), "size"), TIER2_SLOT_BYTES) << "the padding past the slot is not kept";
@@ -492,7 +493,7 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         game_data_report doc(report.out);
         const json_node* items = port_json_get(doc.root, "items");
         ASSERT_NE(items, nullptr) << c.shows;
-        EXPECT_EQ(items->count, 406u) << c.shows << ": every item is reported";
+        EXPECT_EQ(items->count, 407u) << c.shows << ": every item is reported";
         EXPECT_EQ(text_of(doc.item(c.item), "status"), c.failure) << c.shows;
         EXPECT_EQ(port_json_get(doc.item(c.item), "sha256")->kind, (uint32_t)JSON_NULL) << c.shows;
 

@@ -1,18 +1,24 @@
 // The vibration test: the conversion of synthetic text tables into the binary table, its
 // refusals, the tool's return to the stage select when the host's table cannot be opened, and
-// the pattern editor playing and stopping the motors of port 0.
+// the pattern editor: playing and stopping the motors of port 0, its labels before its numbers
+// and Triangle's card check.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "game/screen_harness.h"
 #include "runtime/core/bytes.h"
+#include "runtime/memcard/card_fs.h"
+#include "runtime/psyq/libmcrd.h"
+#include "runtime/psyq/psyq_trace.h"
 #include "src/main/gamestate.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/shocktst/shocktst_80082E98.h"
+#include "support/test_support.h"
 
 namespace { namespace QLM_UNIT {
 
@@ -133,17 +139,30 @@ int32_t record_actuator(int32_t pad, int32_t motor, int32_t duration, int32_t le
 }
 void no_map(int32_t, int32_t) {}
 
+// The editor's labels as the disc's import leaves them: each label's characters, then the
+// insertion of record 1 and the end.
+using editor_labels = std::vector<std::string>;
+void labels_fill(const editor_labels& labels) {
+    memset(vib_editor_labels, 0, sizeof vib_editor_labels);
+    for (size_t k = 0; k < labels.size(); k++) {
+        const std::string text = labels[k] + std::string("\x02\x05\x01", 3);
+        memcpy(vib_editor_labels[k], text.data(), text.size());
+    }
+}
+
 struct editor_run {
     screen_harness h;
     vib_pattern_record* editor = nullptr;
-    // Patterns of {time, power} per actuator.
-    editor_run(const std::vector<std::vector<uint8_t>>& actuator0, const std::vector<std::vector<uint8_t>>& actuator1)
+    // Patterns of {time, power} per actuator; the editor made with the labels given.
+    editor_run(const std::vector<std::vector<uint8_t>>& actuator0, const std::vector<std::vector<uint8_t>>& actuator1,
+               const editor_labels& labels = {})
         : h(0x0900) {
         records_language = 0;
         h.serve(VIB_EDITOR_FILE, {0, 0, 0, 0});
         gamestate_data.funcs.gamestate_set_pending_map = no_map;
         h.frames(3);
         EXPECT_EQ(screen_place(h.scene(), 0), nullptr);
+        labels_fill(labels);
         editor = vib_pattern_new((int32_t)actuator0.size());
         for (size_t k = 0; k < actuator0.size(); k++) {
             memcpy(editor->arrays[0] + 2 * k, actuator0[k].data(), 2);
@@ -154,6 +173,7 @@ struct editor_run {
         actuator_calls.clear();
         h.frames(2);
     }
+    ~editor_run() { labels_fill({}); }
     void press(uint16_t buttons) {
         h.frame({buttons, 0});
         h.frame();
@@ -294,6 +314,82 @@ TEST(VibrationEditor, TheWindowsShowTheCurrentPatternsNumbers) {
         const int32_t places[] = {0, 2, 3, 5, 6};
         for (size_t k = 0; k < c.numbers.size(); k++)
             EXPECT_EQ(shown(places[k]), digits(c.numbers[k])) << "pattern " << c.pattern << ", window " << places[k];
+    }
+}
+
+// With the labels the disc gives, each window shows its label's characters and then its number
+// (the record the label inserts), on the screen too: the row label's glyphs stand left of the
+// pattern number, the time label's left of each time.
+TEST(VibrationEditor, TheLabelsStandBeforeTheirNumbers) {
+    editor_run run({{12, 1}}, {{7, 0}}, {"\x06\x09", "\x08", "\x0A"});
+    screen_font_show();
+    run.h.frames(2);
+    const screen_text* row = nullptr;
+    const screen_text* time = nullptr;
+    for (const screen_frame_record& f : run.h.records)
+        for (const screen_text& t : f.texts) {
+            if (t.window == screen_place(&run.editor->task, 0)) row = &t;
+            if (t.window == screen_place(&run.editor->task, 5)) time = &t;
+        }
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(time, nullptr);
+    EXPECT_EQ(row->text, std::string("\x06\x09\x02\x05\x01", 5)) << "the row label inserts its number";
+    EXPECT_EQ(row->inserts[0], "\x04") << "pattern 0";
+    EXPECT_EQ(time->text, std::string("\x08\x02\x05\x01", 4));
+    EXPECT_EQ(time->inserts[0], "\x0B") << "column 1's time, 7";
+    const std::string path = make_scratch_dir() + "/vibration_editor_labels.ppm";
+    ASSERT_TRUE(run.h.write_picture(path));
+    std::fprintf(stderr, "picture: %s\n", path.c_str());
+    // The pen moves by a glyph's code - 1; the cursor's cell, the pattern number, is in palette
+    // row 1, the time in row 0.
+    const std::vector<int> six = screen_glyph_rgb(6, 1), nine = screen_glyph_rgb(9, 1), zero = screen_glyph_rgb(4, 1);
+    const std::vector<int> eight = screen_glyph_rgb(8, 0), seven = screen_glyph_rgb(11, 0);
+    screen_expect_pixels(path, {{"the row label's first glyph", 42, 64, six[0], six[1], six[2]},
+                                {"the row label's second glyph", 48, 64, nine[0], nine[1], nine[2]},
+                                {"the pattern number after the label", 54, 64, zero[0], zero[1], zero[2]},
+                                {"the time label", 162, 104, eight[0], eight[1], eight[2]},
+                                {"column 1's time after the label", 170, 104, seven[0], seven[1], seven[2]}});
+}
+
+// Triangle checks the card in port 0: the editor steps the card layer's test each frame until
+// it answers, then is back at its menu and moves its cursor again, with a card in the slot and
+// without one.
+TEST(VibrationEditor, TriangleChecksTheCardThenTakesInputAgain) {
+    const struct {
+        const char* shows;
+        bool present;
+        uint32_t result; // the card test's, as the card library answers it
+    } cases[] = {{"a card in the slot", true, MCRD_NEW_CARD}, {"no card", false, MCRD_NO_CARD}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        const bool present = c.present;
+        std::vector<uint8_t> card(CARD_IMAGE_SIZE, 0);
+        cardfs_format_image(card.data());
+        editor_run run({{1, 1}}, {{1, 1}});
+        cardfs_attach_card(0, present ? card.data() : nullptr, nullptr);
+        psyq_mcrd_reset();
+        const int before = psyq_trace_switch;
+        psyq_set_trace(1, stderr);
+        testing::internal::CaptureStderr();
+        run.h.frame({PAD_TRIANGLE, 0});
+        run.h.frame();
+        const int32_t checking = run.editor->task.substate;
+        int32_t frames = 0;
+        for (; frames < 200 && run.editor->task.substate == 4; frames++) run.h.frame();
+        const std::string trace = testing::internal::GetCapturedStderr();
+        psyq_set_trace(0, stderr);
+        psyq_trace_switch = before;
+        cardfs_attach_card(0, nullptr, nullptr);
+        psyq_mcrd_reset();
+        EXPECT_EQ(checking, 4) << "Triangle starts the check";
+        EXPECT_LT(frames, 200) << "the check answers";
+        EXPECT_EQ(run.editor->task.substate, 0) << "back at the menu";
+        EXPECT_EQ(count_lines_containing(trace, "psyq: MemCardExist chan 0"), 1) << "one test of port 0's card\n" << trace;
+        EXPECT_EQ(count_lines_containing(trace, "psyq: MemCardExist"), 1) << trace;
+        EXPECT_EQ(count_lines_containing(trace, "psyq: MemCardSync: command 1 done, result " + std::to_string(c.result)), 1)
+            << trace;
+        run.press(PAD_DOWN);
+        EXPECT_EQ(run.editor->row, 1) << "the menu takes Down again";
     }
 }
 

@@ -1,0 +1,4 @@
+/* The editor's label beside the pattern number: synthetic characters of the game's one-byte text. */
+#include "shocktst.h"
+
+const uint8_t vib_row_label[VIB_LABEL_BYTES] = {6, 7, 8, 0};
