@@ -236,9 +236,22 @@ struct status_run {
     }
 };
 
+// The items, categories and species a test put in the records, cleared: the category lists a
+// test set point at its own arrays.
+void records_tables_clear() {
+    for (auto& list : records_categories) list = nullptr;
+    memset(records_items, 0, sizeof records_items);
+    records_item_count = 0;
+    memset(records_species, 0, sizeof records_species);
+    records_species_count = 0;
+}
+
+// Each test's game state and records are reset however it ends, a failed assertion too.
 class StatusScreen : public ::testing::Test {
 protected:
     void TearDown() override {
+        records_tables_clear();
+        memset(records_techniques, 0, sizeof records_techniques);
         memset(status_map_area_table, 0, sizeof status_map_area_table);
         memset(status_map_area_of_map, 0, sizeof status_map_area_of_map);
         memset(status_map_marker_positions, 0, sizeof status_map_marker_positions);
@@ -554,10 +567,7 @@ TEST_F(StatusScreen, UsingItemsOnTheParty) {
         EXPECT_EQ(gamestate_data.bag[60], c.owned_after) << c.shows;
         ASSERT_NE(run.page(), nullptr) << c.shows;
         EXPECT_EQ(run.page()->substate, c.substate) << c.shows;
-        for (auto& cat : records_categories) cat = nullptr;
-        memset(records_items, 0, sizeof records_items);
     }
-    records_item_count = 0;
 }
 
 // The item list's cursor stands at (30 + 131 x (i mod 2), 37 + 14 x ((i mod 16) / 2)) for the
@@ -592,9 +602,6 @@ TEST_F(StatusScreen, TheItemListsCursorStandsAtTheIndexsPlace) {
         std::fprintf(stderr, "picture: %s\n", path.c_str());
         screen_expect_pixels(path, {{"the cursor", at.x + 1, at.y + 4, cursor[0], cursor[1], cursor[2]}});
     }
-    for (auto& cat : records_categories) cat = nullptr;
-    memset(records_items, 0, sizeof records_items);
-    records_item_count = 0;
 }
 
 TEST_F(StatusScreen, ATechniqueBeyondTheUsersMpIsNotUsedAndOpensNoTargetPrompt) {
@@ -835,13 +842,7 @@ struct party_page_fixture {
         }
         records_categories[2] = long_list;
     }
-    ~party_page_fixture() {
-        for (auto& list : records_categories) list = nullptr;
-        memset(records_items, 0, sizeof records_items);
-        records_item_count = 0;
-        memset(records_species, 0, sizeof records_species);
-        records_species_count = 0;
-    }
+    ~party_page_fixture() { records_tables_clear(); }
 };
 
 // What a window of a task showed last, as recorded.
@@ -1245,10 +1246,7 @@ TEST_F(StatusScreen, TheMemberCursorsShowOverTheRows) {
                                                     : screen_pixel{"a row's upper bar", 1, y, 82, 255, 123});
         }
         screen_expect_pixels(path, pixels);
-        for (auto& list : records_categories) list = nullptr;
-        memset(records_items, 0, sizeof records_items);
     }
-    records_item_count = 0;
 }
 
 TEST_F(StatusScreen, TheSkillPagesChoices) {
@@ -1560,9 +1558,6 @@ TEST_F(StatusScreen, TheUsingItemsPanelsFramesStandRoundTheirTexts) {
     ASSERT_NE(path, "");
     screen_expect_pixels(path, {pixel_of("the category panel closed", 200, 80, BLACK),
                                 pixel_of("the description's box closed", 250, 220, BLACK)});
-    for (auto& cat : records_categories) cat = nullptr;
-    memset(records_items, 0, sizeof records_items);
-    records_item_count = 0;
 }
 
 // Twenty items list on two pages: R1 shows the second page's four names with the other twelve
@@ -1615,9 +1610,6 @@ TEST_F(StatusScreen, TheItemListTurnsItsPagesAndCrossLeavesIt) {
     EXPECT_EQ(screen_place(run.page(), STATUS_ITEMS_PLACE_LIST), nullptr) << "the list has ended";
     EXPECT_EQ(run.page_as<status_items_page>()->list_result, -1);
     for (int32_t k = 0; k < 20; k++) EXPECT_EQ(gamestate_data.bag[60 + k], 1) << "item " << 60 + k;
-    for (auto& cat : records_categories) cat = nullptr;
-    memset(records_items, 0, sizeof records_items);
-    records_item_count = 0;
 }
 
 // The techniques page's panels on screen: the prompt panel's frame round the prompt's lines and
@@ -1925,7 +1917,6 @@ TEST_F(StatusScreen, TheSkillPagesTechniqueNumberIsPlacedByItsWidth) {
     EXPECT_LT(left, 300) << "the digits begin left of x 300";
     EXPECT_LE(right, 301) << "and end at it";
     EXPECT_GE(right, 298);
-    memset(technique5, 0, STATUS_TECHNIQUE_BYTES);
 }
 
 // The techniques page's ways between its choices: each key's sound, the step it leads to and the
