@@ -81,25 +81,11 @@ const std::vector<std::pair<int32_t, card_data_bytes>> cards = {
     {314, {2, 8, 8, CLASS_0, 0, 8}},
 };
 
-// Entry n of a text file reads its letter and n.
-std::vector<uint8_t> texts(char letter, int32_t count) {
-    std::vector<std::string> entries;
-    for (int32_t n = 0; n < count; n++) entries.push_back(letter + std::to_string(n));
-    return string_table(entries);
-}
-
 // A number as a window shows it: the game's digit d is the byte d + 4.
 std::string digits(int32_t value) {
     std::string out;
     for (char c : std::to_string(value)) out.push_back((char)(c - '0' + 4));
     return out;
-}
-
-// The sheet's TIM alone, as file 1542 holds it.
-std::vector<uint8_t> tim_of(const screen_picture_set& set) {
-    std::vector<uint8_t> strips = set.strips();
-    uint32_t at = (uint32_t)strips[0] | strips[1] << 8 | strips[2] << 16 | (uint32_t)strips[3] << 24;
-    return std::vector<uint8_t>(strips.begin() + at, strips.end());
 }
 
 std::vector<screen_picture_frame> sheet_frames() {
@@ -146,7 +132,7 @@ struct album_run {
         sheet.frames = sheet_frames();
         h.serve(CARD_ALBUM_FRAMES_FILE, entry_file({sheet.description()}));
         h.name_frames(sheet);
-        h.serve(CARD_ALBUM_SHEET_FILE, entry_file({tim_of(sheet)}));
+        h.serve(CARD_ALBUM_SHEET_FILE, entry_file({sheet.tim()}));
         // A marked card without data of its own is of kind 1.
         std::vector<std::pair<int32_t, card_data_bytes>> data = cards;
         for (int32_t id : marked)
@@ -161,9 +147,9 @@ struct album_run {
             }
             h.serve(CARD_FILE_FIRST + k, file);
         }
-        h.serve(22, texts('N', 320));
-        h.serve(29, texts('D', 320));
-        h.serve(36, texts('A', 10));
+        h.serve(22, screen_lettered_texts('N', 320));
+        h.serve(29, screen_lettered_texts('D', 320));
+        h.serve(36, screen_lettered_texts('A', 10));
     }
     ~album_run() {
         memset((void*)&gamestate_data, 0, GAMESTATE_SLOT_BYTES);
@@ -186,13 +172,7 @@ struct album_run {
         }
         return false;
     }
-    // The buttons for one frame and the frame in which the screen sees them; their sounds.
-    std::vector<uint32_t> press(uint16_t buttons) {
-        std::vector<uint32_t> sounds = h.frame({buttons}).sounds;
-        const std::vector<uint32_t>& more = h.frame().sounds;
-        sounds.insert(sounds.end(), more.begin(), more.end());
-        return sounds;
-    }
+    std::vector<uint32_t> press(uint16_t buttons) { return h.press(buttons); }
     // Pages on with R1 to page p, waiting at each page until the album takes the pad again.
     bool to_page(int32_t p) {
         while (album()->page < p) {

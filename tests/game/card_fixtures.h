@@ -115,6 +115,11 @@ protected:
     // One frame with the buttons held (pressed: those not held the frame before); → the turn
     // step's answer.
     int32_t frame(uint16_t held = 0);
+    // A press: the buttons held for one frame, let go for the next.
+    void press(uint16_t buttons) {
+        frame(buttons);
+        frame();
+    }
     // Frames without a button until shown() holds; false when it never does within the limit.
     template <typename F> bool until(F shown, int32_t limit = 400) {
         for (int32_t n = 0; n < limit; n++) {

@@ -278,10 +278,6 @@ TEST_F(CardQuestion, TheTableComesBackWithThePanelsAfterTheBattleMenuShowedTheHa
 class CardList : public CardAction {
 protected:
     bool choosing() { return until([&] { return state->work.step == 3; }); }
-    void press(uint16_t b) {
-        frame(b);
-        frame();
-    }
     // Marks the card at a list position from the cursor's place.
     void mark_at(int32_t position) {
         while (state->work.cursor < position) press(PAD_RIGHT);

@@ -33,10 +33,6 @@ protected:
         return (state->work.step == 4 ? 0 : 6) + state->work.cursor;
     }
     bool ended() const { return state->action_status != CARD_STATUS_ACTION; }
-    void press(uint16_t button) {
-        frame(button);
-        frame();
-    }
 };
 
 TEST_F(CardRecordPick, ThePanelIsAsHighAsTheLargerRowAtLeast3) {

@@ -29,10 +29,6 @@ protected:
         int32_t offset[] = {0, 6, 12};
         return offset[state->work.step - 5] + state->work.cursor;
     }
-    void press(uint16_t b) {
-        frame(b);
-        frame();
-    }
     bool back_in_menu() const { return state->action_status == CARD_STATUS_MENU; }
 };
 

@@ -45,20 +45,6 @@ enum : int32_t {
     LIST_BROWSE = CARD_LIST_SUBSTATE_BROWSE,
 };
 
-// Entry n of a text file reads its letter and n.
-std::vector<uint8_t> texts(char letter, int32_t count) {
-    std::vector<std::string> entries;
-    for (int32_t n = 0; n < count; n++) entries.push_back(letter + std::to_string(n));
-    return string_table(entries);
-}
-
-// The picture of a set as one TIM.
-std::vector<uint8_t> tim_of(const screen_picture_set& set) {
-    std::vector<uint8_t> strips = set.strips();
-    uint32_t at = (uint32_t)strips[0] | strips[1] << 8 | strips[2] << 16 | (uint32_t)strips[3] << 24;
-    return std::vector<uint8_t>(strips.begin() + at, strips.end());
-}
-
 // A number as a window shows it: the game's digit d is the byte d + 4.
 std::string digits(int32_t number) {
     std::string out;
@@ -100,17 +86,17 @@ struct shop_run {
         records_icons[PACK_TYPE] = CARD_SHOP_PACK_CODE;
         pack_list.clear();
         records_categories[CARD_SHOP_PACK_CATEGORY] = nullptr;
-        h.serve(50, texts('T', 40));
-        h.serve(148, texts('G', 45));
-        h.serve(22, texts('N', 320));
-        h.serve(29, texts('D', 320));
-        h.serve(106, texts('I', 403));
+        h.serve(50, screen_lettered_texts('T', 40));
+        h.serve(148, screen_lettered_texts('G', 45));
+        h.serve(22, screen_lettered_texts('N', 320));
+        h.serve(29, screen_lettered_texts('D', 320));
+        h.serve(106, screen_lettered_texts('I', 403));
         for (int32_t k = 0; k < CARD_FILES; k++) h.serve(CARD_FILE_FIRST + k, card_file_build(k, card_data()));
         for (uint8_t id = 0; id < 80; id++) sheet.frames.push_back({id, 8, 8});
         sheet.image_x = 640, sheet.image_y = 0, sheet.palette_y = 499;
         h.serve(1598, entry_file({sheet.description()}));
         h.name_frames(sheet);
-        h.serve(1602, entry_file({tim_of(sheet)}));
+        h.serve(1602, entry_file({sheet.tim()}));
         icons.frames = {{40, 8, 8}, {CARD_SHOP_PACK_CODE, 8, 8}};
         icons.image_x = 320, icons.image_y = 0, icons.first_v = 128; // apart from the sheet's frames
         h.serve_pictures(646, icons);
@@ -197,12 +183,7 @@ struct shop_run {
         }
         return false;
     }
-    std::vector<uint32_t> press(uint16_t buttons, uint16_t held = 0) {
-        std::vector<uint32_t> sounds = h.frame({(uint16_t)(buttons | held)}).sounds;
-        const std::vector<uint32_t>& more = h.frame({held}).sounds;
-        sounds.insert(sounds.end(), more.begin(), more.end());
-        return sounds;
-    }
+    std::vector<uint32_t> press(uint16_t buttons, uint16_t held = 0) { return h.press(buttons, held); }
     // The text a window shows now; "-" while it is hidden.
     std::string shown(task_object* owner, int32_t n) const {
         auto* w = (message_window*)screen_place(owner, n);

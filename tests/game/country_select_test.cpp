@@ -62,11 +62,7 @@ struct country_run {
         }
         return false;
     }
-    // A press and its release; the sounds of the frame that saw the press.
-    std::vector<uint32_t> press(uint16_t button) {
-        h.frame({button});
-        return h.frame().sounds;
-    }
+    std::vector<uint32_t> press(uint16_t buttons) { return h.press(buttons); }
 };
 
 // The highlight's palette rows drawn in the records from first on, as runs; a frame without

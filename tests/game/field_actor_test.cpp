@@ -571,10 +571,7 @@ void record_link(gfx_layer*, gfx_call, void* object, int32_t, int32_t) { linked_
 
 // A fresh map layer whose sorted list records the actors linked into it.
 void recording_map_layer() {
-    gfx_module.gfx_reset();
-    gfx_module.gfx_create_buffers(0x6400);
-    const vram_rect screen = {0, 0, 320, 240};
-    gfx_layer* layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
+    gfx_layer* layer = field_map_layer_new();
     layer->list_insert = record_link;
     linked_actors.clear();
 }

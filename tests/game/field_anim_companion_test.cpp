@@ -44,10 +44,7 @@ class FieldCompanion : public ::testing::Test {
 protected:
     void SetUp() override {
         field_power_on();
-        gfx_module.gfx_reset();
-        gfx_module.gfx_create_buffers(0x6400);
-        const vram_rect screen = {0, 0, 320, 240};
-        layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
+        layer = field_map_layer_new();
         layer->set_pos(layer, 10 << 8, 20 << 8);
         battle_file_serve(BANK_FILE, entry_file({numbered_bank()}));
         sound_recorder_install();

@@ -104,10 +104,7 @@ class FieldAnim : public ::testing::Test {
 protected:
     void SetUp() override {
         field_power_on();
-        gfx_module.gfx_reset();
-        gfx_module.gfx_create_buffers(0x6400);
-        const vram_rect screen = {0, 0, 320, 240};
-        layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
+        layer = field_map_layer_new();
         battle_file_serve(ANIM_FILE, anim_file());
         sheets = actor_sheet_record(SHADOW_PAGE_X, SHEET_PAGE_Y, 0, 0, SHADOW_U, SHADOW_V, 0, SHADOW_PALETTE_Y);
         std::vector<uint8_t> curtain(16, 0), actor =

@@ -492,10 +492,7 @@ class FieldMarkDrawing : public FieldObjectsOfTheField {
 protected:
     void SetUp() override {
         FieldObjectsOfTheField::SetUp();
-        gfx_module.gfx_reset();
-        gfx_module.gfx_create_buffers(0x6400);
-        const vram_rect screen = {0, 0, 320, 240};
-        layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
+        layer = field_map_layer_new();
         layer->set_pos(layer, 10 << 8, 20 << 8);
         std::vector<sprite_part> parts;
         std::vector<sprite_frame> frames;

@@ -34,10 +34,7 @@ class FieldCamera : public ::testing::Test {
 protected:
     void SetUp() override {
         field_power_on();
-        gfx_module.gfx_reset();
-        gfx_module.gfx_create_buffers(0x6400);
-        const vram_rect screen = {0, 0, 320, 240};
-        layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
+        layer = field_map_layer_new();
         patches.port_field_wide = 0;
         gamestate_data.current_map = 0x200;
         sound_recorder_install();

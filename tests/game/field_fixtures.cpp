@@ -11,12 +11,16 @@
 #include <utility>
 
 #include "game/battle_fixtures.h"
+#include "game/sound_recorder.h"
 #include "runtime/core/arena.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/fieldstg/fieldstg_8008D2C0.h"
 #include "src/main/gamestate.h"
+#include "src/main/gfx.h"
+#include "src/main/message.h"
+#include "src/main/pad.h"
 #include "src/main/records.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
@@ -233,4 +237,35 @@ void field_screen_files_serve() {
     std::vector<sprite_frame> frames;
     for (uint8_t id : FIELD_SCREEN_SPRITES) frames.push_back({id, 0, -1, {{0, 0, 0}}});
     battle_file_serve(646, entry_file({sprite_bank_build({{0, 0, 8, 8, 0, 0, 0}}, frames)}));
+}
+
+gfx_layer* field_map_layer_new(int32_t buffer_bytes) {
+    gfx_module.gfx_reset();
+    gfx_module.gfx_create_buffers(buffer_bytes);
+    const vram_rect screen = {0, 0, 320, 240};
+    return gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
+}
+
+void FieldScreenTest::SetUp() {
+    field_power_on();
+    field_map_layer_new(0x8000);
+    field_screen_files_serve();
+    sound_recorder_install();
+    pad_state.pad_reset_map(0);
+}
+
+void FieldScreenTest::TearDown() { field_power_on(); }
+
+void FieldScreenTest::frame(uint16_t word) { root = battle_run_frames(root, 1, {word}); }
+
+void FieldScreenTest::press(uint16_t word) {
+    frame(word);
+    if (root) frame(0);
+}
+
+message_window* FieldScreenTest::window(int32_t place) { return (message_window*)((task_object**)root->work)[place]; }
+
+std::string FieldScreenTest::text(int32_t place, int32_t record) {
+    const message_text& t = window(place)->texts[record];
+    return t.data ? std::string((const char*)t.data, (size_t)t.length) : std::string();
 }

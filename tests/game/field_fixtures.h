@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "runtime/core/overlay.h"
 #include "support/game_disc.h"
 
@@ -93,3 +95,29 @@ std::vector<game_disc_file> field_loader_files();
 enum : int32_t { FIELD_SCREEN_TEXT_ENTRIES = 25 };
 extern const uint8_t FIELD_SCREEN_SPRITES[10];
 void field_screen_files_serve();
+
+struct gfx_layer;
+struct message_window;
+
+// The field's drawing made anew: drawing buffers of buffer_bytes and the map layer
+// (FIELD_LAYER_MAP, ordering-table class 4) over the screen; the layer.
+gfx_layer* field_map_layer_new(int32_t buffer_bytes = 0x6400);
+
+// A test of a field screen (the menu, the inn) that runs as the test's own task tree on the map
+// layer, as the field opens them: the game powered on, the drawing made anew, the screens'
+// files served (field_screen_files_serve), their sounds recorded, port 0's pad reset.
+class FieldScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // One frame with port 0's pad word.
+    void frame(uint16_t word = 0);
+    // A new press of the buttons, then their release (no frame after the screen has ended).
+    void press(uint16_t word);
+    // The screen's message window in its place, and the text of its record.
+    message_window* window(int32_t place);
+    std::string text(int32_t place, int32_t record = 0);
+
+    task_object* root = nullptr;
+};

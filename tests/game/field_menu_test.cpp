@@ -12,6 +12,7 @@
 #include "game/sound_recorder.h"
 #include "support/picture_builder.h"
 #include "port/game/patches.h"
+#include "src/fieldstg/field.h"
 #include "src/main/field_screens.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
@@ -23,7 +24,6 @@
 namespace { namespace QLM_UNIT {
 
 enum : int32_t {
-    LAYER_KEY = 0x1002,
     FIELD_MAP = 0x220,
     STATUS_MAP = 0x1000,
     NORMAL = 0,
@@ -39,17 +39,10 @@ struct pending_call {
 std::vector<pending_call> pending_calls;
 void record_pending(int32_t map, int32_t param) { pending_calls.push_back({map, param}); }
 
-class FieldMenu : public ::testing::Test {
+class FieldMenu : public FieldScreenTest {
 protected:
     void SetUp() override {
-        field_power_on();
-        gfx_module.gfx_reset();
-        gfx_module.gfx_create_buffers(0x8000);
-        const vram_rect screen = {0, 0, 320, 240};
-        gfx_module.gfx_add_layer(&screen, 4, LAYER_KEY);
-        field_screen_files_serve();
-        sound_recorder_install();
-        pad_state.pad_reset_map(0);
+        FieldScreenTest::SetUp();
         patches.fast_transitions_speed = NORMAL;
         patches.global_save_active = 0;
         pending_calls.clear();
@@ -62,16 +55,11 @@ protected:
     void TearDown() override {
         patches.fast_transitions_speed = NORMAL;
         patches.global_save_active = 0;
-        field_power_on();
+        FieldScreenTest::TearDown();
     }
 
-    void open(int32_t cursor = 0) { root = fieldmenu_open(LAYER_KEY, cursor); }
+    void open(int32_t cursor = 0) { root = fieldmenu_open(FIELD_LAYER_MAP, cursor); }
     fieldmenu_record* menu() { return (fieldmenu_record*)root; }
-    void frame(uint16_t word = 0) { root = battle_run_frames(root, 1, {word}); }
-    void press(uint16_t word) {
-        frame(word);
-        if (root) frame(0);
-    }
     // Frames until the menu takes input (at most limit); whether it got there.
     bool run_to_input(int32_t limit = 60) {
         for (int32_t n = 0; n < limit && root; n++) {
@@ -84,16 +72,11 @@ protected:
     void run_out(int32_t limit = 400) {
         for (int32_t n = 0; n < limit && root && pending_calls.empty(); n++) frame();
     }
-    message_window* window(int32_t place) { return (message_window*)((task_object**)root->work)[place]; }
-    std::string text(int32_t place, int32_t record = 0) {
-        const message_text& t = window(place)->texts[record];
-        return t.data ? std::string((const char*)t.data, (size_t)t.length) : std::string();
-    }
 
     // One run of the task tree drawing into a cleared layer; the packets linked at the menu's
     // entry, the last drawn first.
     std::vector<std::vector<uint32_t>> drawn_packets() {
-        gfx_layer* layer = gfx_module.gfx_find_layer(LAYER_KEY);
+        gfx_layer* layer = gfx_module.gfx_find_layer(FIELD_LAYER_MAP);
         layer->clear_ot(layer);
         gfx_module.gfx_set_packet_ptr(gfx_module.buffers[gfx_module.drawing_index]);
         root = heap_objects.task_run(root);
@@ -110,8 +93,6 @@ protected:
         }
         return rows;
     }
-
-    task_object* root = nullptr;
 };
 
 TEST_F(FieldMenu, TheOptionsByItemMapAndTheGlobalSaveMod) {
@@ -153,7 +134,7 @@ TEST_F(FieldMenu, TheOptionsByItemMapAndTheGlobalSaveMod) {
 TEST_F(FieldMenu, ThePanelsLieOnTheScreenWhateverTheMapsScroll) {
     auto sprite_places = [&](int32_t x, int32_t y) {
         SetUp();
-        gfx_layer* layer = gfx_module.gfx_find_layer(LAYER_KEY);
+        gfx_layer* layer = gfx_module.gfx_find_layer(FIELD_LAYER_MAP);
         layer->set_pos(layer, x << 8, y << 8);
         open();
         EXPECT_TRUE(run_to_input());

@@ -50,12 +50,6 @@ std::vector<uint8_t> texts(char letter, const std::map<int32_t, std::string>& gi
     return string_table(entries);
 }
 
-std::vector<uint8_t> tim_of(const screen_picture_set& set) {
-    std::vector<uint8_t> strips = set.strips();
-    uint32_t at = (uint32_t)strips[0] | strips[1] << 8 | strips[2] << 16 | (uint32_t)strips[3] << 24;
-    return std::vector<uint8_t>(strips.begin() + at, strips.end());
-}
-
 vexling_record& creature(int32_t n) { return gamestate_data.creatures[n].vexling; }
 
 // Species position p has id 10 + p, experience factor 10 and plain growth; position 20 is the
@@ -145,7 +139,7 @@ struct report_run {
         sheet.frames.push_back({37, 6, 8});    // the current skill's arrow
         h.serve(0x79F, entry_file({sheet.description()}));
         h.name_frames(sheet);
-        const std::vector<uint8_t> picture = tim_of(sheet);
+        const std::vector<uint8_t> picture = sheet.tim();
         h.serve(0x7A0, entry_file({picture}));
         h.frame();
         tim_object* previous = tim_module;

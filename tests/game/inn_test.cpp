@@ -11,6 +11,7 @@
 #include "game/sound_recorder.h"
 #include "support/picture_builder.h"
 #include "port/game/patches.h"
+#include "src/fieldstg/field.h"
 #include "src/main/field_screens.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
@@ -22,30 +23,20 @@
 namespace { namespace QLM_UNIT {
 
 enum : int32_t {
-    LAYER_KEY = 0x1002,
     MUSIC = 0x40000123,
     PAYMENT_SOUND = 0x4004000D,
 };
 
 const int16_t hurt[19] = {5, 0, 3, 40, 1, 20};
 
-class Inn : public ::testing::Test {
+class Inn : public FieldScreenTest {
 protected:
     void SetUp() override {
-        field_power_on();
-        gfx_module.gfx_reset();
-        gfx_module.gfx_create_buffers(0x8000);
-        const vram_rect screen = {0, 0, 320, 240};
-        gfx_module.gfx_add_layer(&screen, 4, LAYER_KEY);
-        field_screen_files_serve();
-        sound_recorder_install();
-        pad_state.pad_reset_map(0);
+        FieldScreenTest::SetUp();
         patches.fast_transitions_speed = 0;
         gamestate_data.current_map = 0x20A;
         for (int32_t& p : gamestate_data.party) p = -1;
     }
-    void TearDown() override { field_power_on(); }
-
     void party(int32_t count) {
         for (int32_t slot = 0; slot < count; slot++) {
             party_put(slot, slot + 2, hurt);
@@ -53,14 +44,8 @@ protected:
             gamestate_data.creatures[slot + 2].vexling.reductions[2] = 4;
         }
     }
-    void open() { root = fieldscreen_open(LAYER_KEY); }
+    void open() { root = fieldscreen_open(FIELD_LAYER_MAP); }
     fieldscreen_record* inn() { return (fieldscreen_record*)root; }
-    void frame(uint16_t word = 0) { root = battle_run_frames(root, 1, {word}); }
-    // A new press of the buttons, then their release.
-    void press(uint16_t word) {
-        frame(word);
-        if (root) frame(0);
-    }
     // Frames until the inn is in that sub-state (at most limit frames); whether it got there.
     bool run_to(int32_t substate, int32_t limit = 60) {
         for (int32_t n = 0; n < limit && root; n++) {
@@ -69,14 +54,7 @@ protected:
         }
         return root && root->state == 1 && root->substate == substate;
     }
-    message_window* window(int32_t n) { return (message_window*)((task_object**)root->work)[n]; }
-    std::string text(int32_t n, int32_t record = 0) {
-        const message_text& t = window(n)->texts[record];
-        return t.data ? std::string((const char*)t.data, (size_t)t.length) : std::string();
-    }
     bool shown(int32_t n) { return window(n)->visible != 0; }
-
-    task_object* root = nullptr;
 };
 
 TEST_F(Inn, ThePriceComesFromTheRowOfTheMap) {
@@ -133,7 +111,7 @@ TEST_F(Inn, TheQuestionNamesTheInnTheMoneyAndThePricePerCreature) {
 // still stand on the screen beside the windows, the name panel's halves at (16, 12) and
 // (224, 12), the question's at (108, 44).
 TEST_F(Inn, ThePanelsLieOnTheScreenWhateverTheMapsScroll) {
-    gfx_layer* layer = gfx_module.gfx_find_layer(LAYER_KEY);
+    gfx_layer* layer = gfx_module.gfx_find_layer(FIELD_LAYER_MAP);
     layer->set_pos(layer, 960 << 8, 200 << 8);
     party(1);
     open();

@@ -44,19 +44,6 @@ enum : uint16_t {
 enum : uint32_t { SOUND_CANCEL = 0x800450BD };
 enum : int32_t { SHOP_MAP = 0x0F00, FIELD_MAP = 0x0203, MENU = 3, BROWSING = 3, QUANTITY = 8, MEMBER = 32, LISTS = 2 };
 
-// Entry n of a text file reads its letter and n.
-std::vector<uint8_t> texts(char letter, int32_t count) {
-    std::vector<std::string> entries;
-    for (int32_t n = 0; n < count; n++) entries.push_back(letter + std::to_string(n));
-    return string_table(entries);
-}
-
-std::vector<uint8_t> tim_of(const screen_picture_set& set) {
-    std::vector<uint8_t> strips = set.strips();
-    uint32_t at = (uint32_t)strips[0] | strips[1] << 8 | strips[2] << 16 | (uint32_t)strips[3] << 24;
-    return std::vector<uint8_t>(strips.begin() + at, strips.end());
-}
-
 // The sheet's sprite description with its background, frame 20, as a tile repeated over the
 // whole screen wherever the background scrolls (it is drawn at (p, p), p from 0 to 95), since
 // the shop's layer is not cleared between frames, on a darker palette row to set it apart from
@@ -132,7 +119,8 @@ struct shop_run {
     screen_harness h;
 
     // shop_texts: the shop's text file (L+113).
-    explicit shop_run(int32_t shop, int32_t money = 1000, const std::vector<uint8_t>& shop_texts = texts('T', 60))
+    explicit shop_run(int32_t shop, int32_t money = 1000,
+                      const std::vector<uint8_t>& shop_texts = screen_lettered_texts('T', 60))
         : h(SHOP_MAP) {
         records_language = 0;
         memset((void*)&gamestate_data, 0, GAMESTATE_SLOT_BYTES);
@@ -153,9 +141,9 @@ struct shop_run {
         records_icon_count = 32;
         for (uint32_t t = 0; t < 32; t++) records_icons[t] = (uint8_t)(t + 30);
         h.serve(113, shop_texts);
-        h.serve(106, texts('N', 403));
-        h.serve(99, texts('D', 403));
-        h.serve(148, texts('G', 40));
+        h.serve(106, screen_lettered_texts('N', 403));
+        h.serve(99, screen_lettered_texts('D', 403));
+        h.serve(148, screen_lettered_texts('G', 40));
         const screen_picture_frame frames[] = {
             {6, 250, 56},  {7, 250, 56},  {14, 250, 40}, {3, 250, 36},  {1, 110, 20}, {2, 70, 14},
             {5, 70, 30},   {0, 100, 20},  {21, 90, 24},  {10, 60, 20},  {11, 40, 12}, {12, 40, 12},
@@ -166,7 +154,7 @@ struct shop_run {
         sheet.frames.assign(std::begin(frames), std::end(frames));
         h.serve(0x402, entry_file({sheet_description(sheet)}));
         h.name_frames(sheet);
-        h.serve(0x403, entry_file({tim_of(sheet)}));
+        h.serve(0x403, entry_file({sheet.tim()}));
         std::vector<sprite_frame> icons;
         for (uint8_t id = 0; id <= 60; id++) icons.push_back({id, 0, -1, {{0, 0, 0}}});
         h.serve(646, entry_file({sprite_bank_build({{0, 0, 8, 8, 0, 0, 0}}, icons)}));
@@ -209,12 +197,7 @@ struct shop_run {
         press(CIRCLE);
         return to_screen(choice == 1 ? LISTS : BROWSING);
     }
-    std::vector<uint32_t> press(uint16_t buttons) {
-        std::vector<uint32_t> sounds = h.frame({buttons}).sounds;
-        const std::vector<uint32_t>& more = h.frame().sounds;
-        sounds.insert(sounds.end(), more.begin(), more.end());
-        return sounds;
-    }
+    std::vector<uint32_t> press(uint16_t buttons) { return h.press(buttons); }
     bool shown_since(size_t first, const std::string& text) const {
         for (size_t r = first; r < h.records.size(); r++)
             for (const auto& t : h.records[r].texts)

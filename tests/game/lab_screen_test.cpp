@@ -142,13 +142,7 @@ struct lab_run {
     bool screen_at(int32_t substate) {
         return run_until([&] { return in(screen(), substate); });
     }
-    // A press: one frame held, one released; the sounds of both frames.
-    std::vector<uint32_t> press(uint16_t buttons) {
-        std::vector<uint32_t> sounds = h.frame({buttons}).sounds;
-        const std::vector<uint32_t>& more = h.frame().sounds;
-        sounds.insert(sounds.end(), more.begin(), more.end());
-        return sounds;
-    }
+    std::vector<uint32_t> press(uint16_t buttons) { return h.press(buttons); }
     // The menu's choice taken and the picker reached.
     bool to_picker(int32_t choice) {
         if (!menu_at(LAB_MENU_CHOOSING)) return false;
@@ -168,22 +162,6 @@ struct lab_run {
 // The first sound of a press, which a window's opening or closing sound may follow.
 uint32_t first_sound(const std::vector<uint32_t>& sounds) { return sounds.empty() ? 0 : sounds[0]; }
 
-// What a window of a task showed last, as recorded.
-const screen_text* last_text(const screen_harness& h, task_object* task, int32_t place) {
-    const task_object* w = screen_place(task, place);
-    for (size_t r = h.records.size(); r-- > 0;)
-        for (const auto& t : h.records[r].texts)
-            if (t.window == w) return &t;
-    return nullptr;
-}
-std::string text_at(const screen_harness& h, task_object* task, int32_t place) {
-    const screen_text* t = last_text(h, task, place);
-    return t ? t->text : "?";
-}
-int32_t palette_at(const screen_harness& h, task_object* task, int32_t place) {
-    const screen_text* t = last_text(h, task, place);
-    return t ? t->palette_row : -1;
-}
 bool visible(task_object* task, int32_t place) {
     auto* w = (message_window*)screen_place(task, place);
     return w && w->message_is_visible(w);
@@ -198,9 +176,10 @@ TEST(LabScreen, TheLabOpensWithThePartyCompactedAndItsMenu) {
     EXPECT_EQ(gamestate_data.party[2], -1);
     EXPECT_EQ(run.lab()->party_count, 1);
     task_object* m = &run.menu()->task;
-    EXPECT_EQ(text_at(run.h, m, LAB_MENU_PLACE_TITLE), "L1");
-    EXPECT_EQ(text_at(run.h, m, LAB_MENU_PLACE_HELP), "L5");
-    for (int32_t k = 0; k < 3; k++) EXPECT_EQ(text_at(run.h, m, LAB_MENU_PLACE_CHOICES + k), "L" + std::to_string(2 + k));
+    EXPECT_EQ(screen_text_at(run.h, m, LAB_MENU_PLACE_TITLE), "L1");
+    EXPECT_EQ(screen_text_at(run.h, m, LAB_MENU_PLACE_HELP), "L5");
+    for (int32_t k = 0; k < 3; k++)
+        EXPECT_EQ(screen_text_at(run.h, m, LAB_MENU_PLACE_CHOICES + k), "L" + std::to_string(2 + k));
 }
 
 TEST(LabScreen, TheMenuChoiceStaysWithinItsThreeChoices) {
@@ -261,17 +240,17 @@ TEST(LabScreen, TheCreaturePanelShowsTheMemberOrTheEmptyPlace) {
     ASSERT_TRUE(run.to_picker(0));
     task_object* m = &run.menu()->task;
     const int32_t numbers = LAB_MENU_PLACE_PANEL + 5, name = LAB_MENU_PLACE_PANEL + 10;
-    EXPECT_EQ(text_at(run.h, m, numbers), number(7)) << "stat 0";
-    EXPECT_EQ(text_at(run.h, m, numbers + 1), number(40)) << "stat 2";
-    EXPECT_EQ(text_at(run.h, m, numbers + 4), number(30)) << "stat 5";
-    EXPECT_EQ(text_at(run.h, m, name), "A2");
-    EXPECT_EQ(palette_at(run.h, m, name), 0);
-    EXPECT_EQ(text_at(run.h, m, LAB_MENU_PLACE_PANEL), "L21") << "the first label";
+    EXPECT_EQ(screen_text_at(run.h, m, numbers), number(7)) << "stat 0";
+    EXPECT_EQ(screen_text_at(run.h, m, numbers + 1), number(40)) << "stat 2";
+    EXPECT_EQ(screen_text_at(run.h, m, numbers + 4), number(30)) << "stat 5";
+    EXPECT_EQ(screen_text_at(run.h, m, name), "A2");
+    EXPECT_EQ(screen_palette_at(run.h, m, name), 0);
+    EXPECT_EQ(screen_text_at(run.h, m, LAB_MENU_PLACE_PANEL), "L21") << "the first label";
     run.press(LEFT);
-    EXPECT_EQ(text_at(run.h, m, name), "L27");
-    EXPECT_EQ(palette_at(run.h, m, name), 7);
-    EXPECT_EQ(text_at(run.h, m, numbers), "L28");
-    for (int32_t k = 1; k < 5; k++) EXPECT_EQ(text_at(run.h, m, numbers + k), "L18") << k;
+    EXPECT_EQ(screen_text_at(run.h, m, name), "L27");
+    EXPECT_EQ(screen_palette_at(run.h, m, name), 7);
+    EXPECT_EQ(screen_text_at(run.h, m, numbers), "L28");
+    for (int32_t k = 1; k < 5; k++) EXPECT_EQ(screen_text_at(run.h, m, numbers + k), "L18") << k;
 }
 
 // A creature's name is its record's one-byte text: the panel's name window and the skill
@@ -348,7 +327,7 @@ TEST(LabScreen, WithNoCreatureAtTheLabTheEmptyEntryEmptiesThePlaceAndTheMenuCome
     auto* s = run.screen_as<lab_party_screen_record>();
     EXPECT_EQ(s->count, 1);
     EXPECT_EQ(s->candidates[0], -1);
-    EXPECT_EQ(text_at(run.h, &s->task, LAB_PARTY_PLACE_PANEL + 10), "L27") << "the empty entry's panel";
+    EXPECT_EQ(screen_text_at(run.h, &s->task, LAB_PARTY_PLACE_PANEL + 10), "L27") << "the empty entry's panel";
     EXPECT_TRUE(run.press(LEFT).empty()) << "one entry: Left does nothing";
     EXPECT_TRUE(run.press(RIGHT).empty()) << "one entry: Right does nothing";
     EXPECT_EQ(run.press(CIRCLE), std::vector<uint32_t>{SOUND_LIST_CONFIRM});
@@ -359,7 +338,7 @@ TEST(LabScreen, WithNoCreatureAtTheLabTheEmptyEntryEmptiesThePlaceAndTheMenuCome
     EXPECT_EQ(run.lab()->party_count, 1);
     EXPECT_EQ(run.menu()->choice, 0) << "the same choice";
     EXPECT_EQ(run.lab()->selected_place, 0) << "the same place";
-    EXPECT_EQ(text_at(run.h, &run.menu()->task, LAB_MENU_PLACE_PANEL + 10), "A1") << "the panel refilled";
+    EXPECT_EQ(screen_text_at(run.h, &run.menu()->task, LAB_MENU_PLACE_PANEL + 10), "A1") << "the panel refilled";
     EXPECT_TRUE(screen_maps(run.h.records).empty());
 }
 
@@ -375,7 +354,7 @@ TEST(LabScreen, TheLastMemberCannotBeRemovedAndAnEmptyPlaceCannotBeEmptied) {
         ASSERT_TRUE(run.screen_at(LAB_PARTY_CHOOSING)) << c.shows;
         auto* s = run.screen_as<lab_party_screen_record>();
         EXPECT_EQ(s->count, 0) << c.shows;
-        EXPECT_EQ(palette_at(run.h, &s->task, LAB_PARTY_PLACE_HELP), 7) << c.shows;
+        EXPECT_EQ(screen_palette_at(run.h, &s->task, LAB_PARTY_PLACE_HELP), 7) << c.shows;
         EXPECT_EQ(run.press(CIRCLE), std::vector<uint32_t>{SOUND_CANCEL}) << c.shows;
         run.h.frames(20);
         EXPECT_EQ(run.screen()->substate, LAB_PARTY_CHOOSING) << c.shows;
@@ -392,12 +371,12 @@ TEST(LabScreen, TheExchangeWithCreaturesAtTheLab) {
     auto* s = run.screen_as<lab_party_screen_record>();
     ASSERT_EQ(s->count, 3);
     EXPECT_EQ(std::vector<int32_t>(s->candidates, s->candidates + 3), (std::vector<int32_t>{4, 6, -1}));
-    EXPECT_EQ(text_at(run.h, &s->task, LAB_PARTY_PLACE_PANEL + 10), "A4");
+    EXPECT_EQ(screen_text_at(run.h, &s->task, LAB_PARTY_PLACE_PANEL + 10), "A4");
     EXPECT_EQ(run.press(LEFT), std::vector<uint32_t>{SOUND_LIST_MOVE});
     EXPECT_EQ(s->cursor, 2) << "wraps to the empty entry";
     EXPECT_TRUE(run.press(TRIANGLE).empty()) << "no skill view of the empty entry";
     run.press(LEFT);
-    EXPECT_EQ(text_at(run.h, &s->task, LAB_PARTY_PLACE_PANEL + 10), "A6");
+    EXPECT_EQ(screen_text_at(run.h, &s->task, LAB_PARTY_PLACE_PANEL + 10), "A6");
     run.press(CIRCLE);
     ASSERT_TRUE(run.menu_at(LAB_MENU_PICKING));
     EXPECT_EQ(gamestate_data.party[0], 0);
@@ -431,14 +410,15 @@ TEST(LabScreen, TheSkillViewScrollsOnlyALongListAndStopsAtItsEnds) {
         EXPECT_EQ(view()->row, c.row) << c.shows;
         EXPECT_EQ(view()->first, c.first) << c.shows;
         EXPECT_TRUE(run.press(DOWN).empty()) << c.shows << ": at the end Down does nothing";
-        EXPECT_EQ(text_at(run.h, &view()->task, LAB_VIEW_PLACE_ROWS), "N" + std::to_string(c.first + 1)) << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, &view()->task, LAB_VIEW_PLACE_ROWS), "N" + std::to_string(c.first + 1))
+            << c.shows;
         // Up walks back to the first row, and the list with it to its first entry.
         for (int32_t k = 0; k < c.row + c.first; k++)
             EXPECT_EQ(run.press(UP), std::vector<uint32_t>{SOUND_CURSOR}) << c.shows << ", up " << k;
         EXPECT_EQ(view()->row, 0) << c.shows;
         EXPECT_EQ(view()->first, 0) << c.shows;
         EXPECT_TRUE(run.press(UP).empty()) << c.shows << ": at the top Up does nothing";
-        EXPECT_EQ(text_at(run.h, &view()->task, LAB_VIEW_PLACE_ROWS), "N1") << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, &view()->task, LAB_VIEW_PLACE_ROWS), "N1") << c.shows;
         // Cross closes the view, and the menu's picker comes back.
         EXPECT_EQ(first_sound(run.press(CROSS)), SOUND_CANCEL) << c.shows;
         ASSERT_TRUE(run.menu_at(LAB_MENU_PICKING)) << c.shows;
@@ -460,20 +440,20 @@ TEST(LabScreen, TheSkillViewsDetailsAddTheSpeciesBonusUpTo999) {
     auto view = [&] { return screen_place(&run.menu()->task, LAB_MENU_PLACE_VIEW); };
     ASSERT_TRUE(run.run_until([&] { return lab_run::in(view(), LAB_VIEW_BROWSING); }));
     task_object* v = view();
-    EXPECT_EQ(text_at(run.h, v, LAB_VIEW_PLACE_TITLE), "L31");
-    EXPECT_EQ(text_at(run.h, v, LAB_VIEW_PLACE_ROWS), "N2");
-    EXPECT_EQ(palette_at(run.h, v, LAB_VIEW_PLACE_ROWS), 1) << "the active skill";
-    EXPECT_EQ(text_at(run.h, v, LAB_VIEW_PLACE_ROWS + 1), "N1");
-    EXPECT_EQ(palette_at(run.h, v, LAB_VIEW_PLACE_ROWS + 1), 0);
-    EXPECT_EQ(text_at(run.h, v, LAB_VIEW_PLACE_NAME), "N2");
-    EXPECT_EQ(text_at(run.h, v, LAB_VIEW_PLACE_LEVEL_LABEL), "L19");
-    EXPECT_EQ(text_at(run.h, v, LAB_VIEW_PLACE_LEVEL), number(10));
-    EXPECT_EQ(text_at(run.h, v, LAB_VIEW_PLACE_STATS), number(999)) << "990 + 20";
-    EXPECT_EQ(text_at(run.h, v, LAB_VIEW_PLACE_STATS + 1), number(55)) << "50 + 5";
-    EXPECT_EQ(text_at(run.h, v, LAB_VIEW_PLACE_TECHNIQUES), "T3");
-    EXPECT_EQ(palette_at(run.h, v, LAB_VIEW_PLACE_TECHNIQUES), 4) << "switched on";
-    EXPECT_EQ(text_at(run.h, v, LAB_VIEW_PLACE_TECHNIQUES + 5), "T1");
-    EXPECT_EQ(palette_at(run.h, v, LAB_VIEW_PLACE_TECHNIQUES + 5), 3) << "fixed";
+    EXPECT_EQ(screen_text_at(run.h, v, LAB_VIEW_PLACE_TITLE), "L31");
+    EXPECT_EQ(screen_text_at(run.h, v, LAB_VIEW_PLACE_ROWS), "N2");
+    EXPECT_EQ(screen_palette_at(run.h, v, LAB_VIEW_PLACE_ROWS), 1) << "the active skill";
+    EXPECT_EQ(screen_text_at(run.h, v, LAB_VIEW_PLACE_ROWS + 1), "N1");
+    EXPECT_EQ(screen_palette_at(run.h, v, LAB_VIEW_PLACE_ROWS + 1), 0);
+    EXPECT_EQ(screen_text_at(run.h, v, LAB_VIEW_PLACE_NAME), "N2");
+    EXPECT_EQ(screen_text_at(run.h, v, LAB_VIEW_PLACE_LEVEL_LABEL), "L19");
+    EXPECT_EQ(screen_text_at(run.h, v, LAB_VIEW_PLACE_LEVEL), number(10));
+    EXPECT_EQ(screen_text_at(run.h, v, LAB_VIEW_PLACE_STATS), number(999)) << "990 + 20";
+    EXPECT_EQ(screen_text_at(run.h, v, LAB_VIEW_PLACE_STATS + 1), number(55)) << "50 + 5";
+    EXPECT_EQ(screen_text_at(run.h, v, LAB_VIEW_PLACE_TECHNIQUES), "T3");
+    EXPECT_EQ(screen_palette_at(run.h, v, LAB_VIEW_PLACE_TECHNIQUES), 4) << "switched on";
+    EXPECT_EQ(screen_text_at(run.h, v, LAB_VIEW_PLACE_TECHNIQUES + 5), "T1");
+    EXPECT_EQ(screen_palette_at(run.h, v, LAB_VIEW_PLACE_TECHNIQUES + 5), 3) << "fixed";
     EXPECT_FALSE(visible(v, LAB_VIEW_PLACE_TECHNIQUES + 1)) << "an empty slot";
 }
 
@@ -486,8 +466,8 @@ TEST(LabScreen, ASkillViewWithoutSetSkillsShowsEntry30AndOneNotClosableIgnoresCr
     task_places(run.h.scene())[1] = view;
     ASSERT_TRUE(run.run_until([&] { return lab_run::in(view, LAB_VIEW_BROWSING); }));
     EXPECT_EQ(((lab_skill_view_record*)view)->count, 0);
-    EXPECT_EQ(text_at(run.h, view, LAB_VIEW_PLACE_TITLE), "L30");
-    EXPECT_EQ(text_at(run.h, view, LAB_VIEW_PLACE_ROWS), "L27");
+    EXPECT_EQ(screen_text_at(run.h, view, LAB_VIEW_PLACE_TITLE), "L30");
+    EXPECT_EQ(screen_text_at(run.h, view, LAB_VIEW_PLACE_ROWS), "L27");
     EXPECT_FALSE(visible(view, LAB_VIEW_PLACE_ROWS + 1));
     for (uint16_t b : {UP, DOWN, CROSS}) EXPECT_TRUE(run.press(b).empty()) << b;
     EXPECT_EQ(view->state, 1);
@@ -542,7 +522,7 @@ TEST(LabScreen, ASkillSettingsActionWithoutEnoughSkillsShowsItsMessage) {
         if (c.action) run.press(DOWN);
         EXPECT_EQ(first_sound(run.press(CIRCLE)), SOUND_CONFIRM) << c.shows;
         ASSERT_TRUE(run.screen_at(LAB_SETTINGS_MESSAGE)) << c.shows;
-        EXPECT_EQ(text_at(run.h, run.screen(), LAB_SETTINGS_PLACE_MESSAGE), c.message) << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, run.screen(), LAB_SETTINGS_PLACE_MESSAGE), c.message) << c.shows;
         EXPECT_EQ(run.child(LAB_SETTINGS_PLACE_CHOOSER), nullptr) << c.shows;
         EXPECT_EQ(first_sound(run.press(CIRCLE)), SOUND_LIST_CONFIRM) << c.shows;
         EXPECT_TRUE(run.screen_at(LAB_SETTINGS_CHOOSING)) << c.shows;
@@ -555,7 +535,7 @@ TEST(LabScreen, ASetSkillWithoutTechniqueSlotsShowsEntry37) {
     set_slots(0, skill(2), {0x4001});
     ASSERT_TRUE(run.pick(1));
     ASSERT_TRUE(run.screen_at(LAB_SETTINGS_SLOTS_MESSAGE));
-    EXPECT_EQ(text_at(run.h, run.screen(), LAB_SETTINGS_PLACE_MESSAGE), "L37");
+    EXPECT_EQ(screen_text_at(run.h, run.screen(), LAB_SETTINGS_PLACE_MESSAGE), "L37");
     EXPECT_EQ(run.child(LAB_SETTINGS_PLACE_SLOTS), nullptr);
     EXPECT_EQ(run.child(LAB_SETTINGS_PLACE_VIEW)->substate, LAB_VIEW_CURSOR_HIDDEN);
     run.press(CIRCLE);
@@ -592,9 +572,9 @@ TEST(LabScreen, ReplacingTheActiveSkillAsksForTheNewOne) {
         ASSERT_TRUE(run.run_until([&] { return chooser() && lab_run::in(&chooser()->task, LAB_CHOOSER_ASKING); }))
             << c.shows;
         task_object* t = &chooser()->task;
-        EXPECT_EQ(text_at(run.h, t, LAB_CHOOSER_PLACE_QUESTION), "L43") << "the question, " << c.shows;
-        EXPECT_EQ(text_at(run.h, t, LAB_CHOOSER_PLACE_CHOICES), "N4") << "the new first set skill, " << c.shows;
-        EXPECT_EQ(text_at(run.h, t, LAB_CHOOSER_PLACE_CHOICES + 3), "L44") << "no active skill, " << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, t, LAB_CHOOSER_PLACE_QUESTION), "L43") << "the question, " << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, t, LAB_CHOOSER_PLACE_CHOICES), "N4") << "the new first set skill, " << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, t, LAB_CHOOSER_PLACE_CHOICES + 3), "L44") << "no active skill, " << c.shows;
         for (uint16_t b : c.answer) run.press(b);
         EXPECT_EQ(gamestate_data.creatures[0].active_skill, c.active) << c.shows;
         EXPECT_TRUE(run.run_until([&] { return chooser() == nullptr; })) << c.shows;
@@ -621,11 +601,11 @@ TEST(LabScreen, ReplacingAnotherSkillKeepsTheActiveOneAndASetSkillCannotBeChosen
     ASSERT_TRUE(run.view_browsing());
     EXPECT_EQ(run.settings()->task.substate, LAB_SETTINGS_PICKING);
     EXPECT_EQ(run.view()->row, 1) << "on the replaced row";
-    EXPECT_EQ(text_at(run.h, &run.view()->task, LAB_VIEW_PLACE_ROWS + 1), "N4");
+    EXPECT_EQ(screen_text_at(run.h, &run.view()->task, LAB_VIEW_PLACE_ROWS + 1), "N4");
     EXPECT_EQ(first_sound(run.press(CROSS)), SOUND_CANCEL);
     ASSERT_TRUE(run.screen_at(LAB_SETTINGS_CHOOSING));
     EXPECT_EQ(run.view(), nullptr);
-    EXPECT_EQ(text_at(run.h, run.screen(), LAB_SETTINGS_PLACE_SKILLS + 1), "N4");
+    EXPECT_EQ(screen_text_at(run.h, run.screen(), LAB_SETTINGS_PLACE_SKILLS + 1), "N4");
     EXPECT_TRUE(visible(run.screen(), LAB_SETTINGS_PLACE_SKILLS + 1));
 }
 
@@ -673,8 +653,8 @@ TEST(LabScreen, TheChoosersCursorKeepsToFilledEntriesScrollsByRowsAndCrossChange
         EXPECT_EQ(chooser()->row, s.row) << s.shows;
         EXPECT_EQ(chooser()->pair, s.pair) << s.shows;
         // The list shows the pairs from the first visible one; the details the entry under the cursor.
-        EXPECT_EQ(text_at(run.h, t, LAB_CHOOSER_PLACE_LIST), "N" + std::to_string(2 * s.pair + 1)) << s.shows;
-        EXPECT_EQ(text_at(run.h, t, LAB_CHOOSER_PLACE_NAME),
+        EXPECT_EQ(screen_text_at(run.h, t, LAB_CHOOSER_PLACE_LIST), "N" + std::to_string(2 * s.pair + 1)) << s.shows;
+        EXPECT_EQ(screen_text_at(run.h, t, LAB_CHOOSER_PLACE_NAME),
                   "N" + std::to_string(s.column + 2 * (s.pair + s.row) + 1))
             << s.shows;
     }
@@ -703,26 +683,26 @@ TEST(LabScreen, SwitchingASlotOnAsksFirstAndTheSetSkillsComeBackAfterwards) {
         ASSERT_TRUE(run.pick(1)) << c.shows;
         ASSERT_TRUE(run.slots_at(LAB_SLOTS_CHOOSING)) << c.shows;
         task_object* t = &run.slots()->task;
-        EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_ON_COUNT), number(1)) << c.shows;
-        EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_WORDS), "L18") << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, t, LAB_SLOTS_PLACE_ON_COUNT), number(1)) << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, t, LAB_SLOTS_PLACE_WORDS), "L18") << c.shows;
         EXPECT_EQ(run.press(CIRCLE), std::vector<uint32_t>{SOUND_CONFIRM}) << c.shows;
         ASSERT_TRUE(run.slots_at(LAB_SLOTS_ASKING_ON)) << c.shows;
-        EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_MESSAGE), "L8") << c.shows;
-        EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_YES), "L12") << c.shows;
-        EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_NO), "L13") << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, t, LAB_SLOTS_PLACE_MESSAGE), "L8") << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, t, LAB_SLOTS_PLACE_YES), "L12") << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, t, LAB_SLOTS_PLACE_NO), "L13") << c.shows;
         for (uint16_t b : c.answer) run.press(b);
         ASSERT_TRUE(run.slots_at(LAB_SLOTS_CHOOSING)) << c.shows;
         bool on = c.slot & 0x4000;
         EXPECT_EQ(lab_slots_slot(run.slots(), 0), c.slot) << c.shows;
-        EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_WORDS), on ? "L17" : "L18") << c.shows;
-        EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_ON_COUNT), number(on ? 2 : 1)) << c.shows;
-        EXPECT_EQ(palette_at(run.h, t, LAB_SLOTS_PLACE_TECHNIQUES), on ? 4 : 0) << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, t, LAB_SLOTS_PLACE_WORDS), on ? "L17" : "L18") << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, t, LAB_SLOTS_PLACE_ON_COUNT), number(on ? 2 : 1)) << c.shows;
+        EXPECT_EQ(screen_palette_at(run.h, t, LAB_SLOTS_PLACE_TECHNIQUES), on ? 4 : 0) << c.shows;
         EXPECT_EQ(first_sound(run.press(CROSS)), SOUND_CANCEL) << c.shows;
         ASSERT_TRUE(run.run_until([&] { return run.slots() == nullptr; })) << c.shows;
         EXPECT_EQ(slot_of(0, skill(1), 0), c.slot) << c.shows;
         // The set skills come back, and Circle opens the technique slots again.
         ASSERT_TRUE(run.view_browsing()) << c.shows;
-        EXPECT_EQ(text_at(run.h, &run.view()->task, LAB_VIEW_PLACE_ROWS), "N1") << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, &run.view()->task, LAB_VIEW_PLACE_ROWS), "N1") << c.shows;
         run.press(CIRCLE);
         EXPECT_TRUE(run.slots_at(LAB_SLOTS_CHOOSING)) << c.shows;
         EXPECT_EQ(lab_slots_slot(run.slots(), 0), c.slot) << c.shows << ": read from the record";
@@ -800,27 +780,27 @@ TEST(LabScreen, TheTechniqueSlotsScreenSwitchesSlotsOnACopyAndWritesItBackOnLeav
         ASSERT_TRUE(run.pick(1)) << c.shows;
         ASSERT_TRUE(run.slots_at(LAB_SLOTS_CHOOSING)) << c.shows;
         task_object* t = &run.slots()->task;
-        EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_ON_COUNT), number(3)) << c.shows;
-        EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_WORDS), "L17") << c.shows;
-        EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_WORDS + 3), "L18") << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, t, LAB_SLOTS_PLACE_ON_COUNT), number(3)) << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, t, LAB_SLOTS_PLACE_WORDS), "L17") << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, t, LAB_SLOTS_PLACE_WORDS + 3), "L18") << c.shows;
         // Three on: the slot that may be switched on is refused.
         for (int32_t k = 0; k < 3; k++) run.press(DOWN);
         EXPECT_EQ(run.press(CIRCLE), std::vector<uint32_t>{SOUND_CONFIRM}) << c.shows;
         ASSERT_TRUE(run.slots_at(LAB_SLOTS_REFUSED)) << c.shows;
-        EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_MESSAGE), "L9") << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, t, LAB_SLOTS_PLACE_MESSAGE), "L9") << c.shows;
         EXPECT_EQ(lab_slots_slot(run.slots(), 3), 0x2004) << "refused: the slot stays off, " << c.shows;
         run.press(CIRCLE);
         ASSERT_TRUE(run.slots_at(LAB_SLOTS_CHOOSING)) << c.shows;
         run.press(DOWN);
         run.press(CIRCLE);
         ASSERT_TRUE(run.slots_at(LAB_SLOTS_REFUSED)) << c.shows;
-        EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_MESSAGE), "L11") << "a fixed slot, " << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, t, LAB_SLOTS_PLACE_MESSAGE), "L11") << "a fixed slot, " << c.shows;
         run.press(CIRCLE);
         ASSERT_TRUE(run.slots_at(LAB_SLOTS_CHOOSING)) << c.shows;
         run.press(DOWN);
         EXPECT_EQ(run.press(CIRCLE), c.sounds) << c.shows;
         run.h.frames(3);
-        EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_MESSAGE), c.message) << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, t, LAB_SLOTS_PLACE_MESSAGE), c.message) << c.shows;
         if (c.last_slot) {
             run.press(CIRCLE);
             ASSERT_TRUE(run.slots_at(LAB_SLOTS_CHOOSING)) << c.shows;
@@ -833,8 +813,8 @@ TEST(LabScreen, TheTechniqueSlotsScreenSwitchesSlotsOnACopyAndWritesItBackOnLeav
         for (uint16_t answer : {(uint16_t)DOWN, (uint16_t)CROSS, (uint16_t)CIRCLE}) {
             run.press(CIRCLE);
             ASSERT_TRUE(run.slots_at(LAB_SLOTS_ASKING_OFF)) << c.shows;
-            EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_MESSAGE), "L7") << c.shows;
-            EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_YES), "L12") << c.shows;
+            EXPECT_EQ(screen_text_at(run.h, t, LAB_SLOTS_PLACE_MESSAGE), "L7") << c.shows;
+            EXPECT_EQ(screen_text_at(run.h, t, LAB_SLOTS_PLACE_YES), "L12") << c.shows;
             if (answer == DOWN) {
                 run.press(DOWN);
                 run.press(CIRCLE);
@@ -844,7 +824,7 @@ TEST(LabScreen, TheTechniqueSlotsScreenSwitchesSlotsOnACopyAndWritesItBackOnLeav
             ASSERT_TRUE(run.slots_at(LAB_SLOTS_CHOOSING)) << c.shows;
             EXPECT_EQ(lab_slots_slot(run.slots(), 0), answer == CIRCLE ? 0x0001 : 0x4001) << c.shows;
         }
-        EXPECT_EQ(text_at(run.h, t, LAB_SLOTS_PLACE_ON_COUNT), number(2)) << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, t, LAB_SLOTS_PLACE_ON_COUNT), number(2)) << c.shows;
         EXPECT_EQ(slot_of(0, skill(1), 0), 0x4001) << "the record is unchanged while the screen is open, " << c.shows;
         EXPECT_EQ(first_sound(run.press(CROSS)), SOUND_CANCEL) << c.shows;
         ASSERT_TRUE(run.run_until([&] { return run.slots() == nullptr; })) << c.shows;
@@ -866,7 +846,7 @@ TEST(LabScreen, TheSkillChartHidesTiersWithoutALearnedKeyAndPagesBetweenTiers0An
     EXPECT_EQ(chart->view.complete[0], 0) << "386's node has one of three";
     EXPECT_FALSE(visible(t, LAB_CHART_PLACE_EARLIER)) << "no earlier tier";
     EXPECT_TRUE(visible(t, LAB_CHART_PLACE_LATER));
-    EXPECT_EQ(text_at(run.h, t, LAB_CHART_PLACE_TIER), number(1));
+    EXPECT_EQ(screen_text_at(run.h, t, LAB_CHART_PLACE_TIER), number(1));
     EXPECT_EQ(run.press(DOWN), std::vector<uint32_t>{SOUND_LIST_MOVE});
     EXPECT_EQ(chart->node, 1);
     EXPECT_EQ(run.press(RIGHT), std::vector<uint32_t>{SOUND_LIST_MOVE});
@@ -974,14 +954,14 @@ TEST(LabScreen, LeavingTheSkillSettingsBringsThePickerBack) {
     creature(1, {skill(2)}, {skill(2)});
     ASSERT_TRUE(run.to_screen(1, 1));
     ASSERT_TRUE(run.screen_at(LAB_SETTINGS_CHOOSING));
-    EXPECT_EQ(text_at(run.h, run.screen(), LAB_SETTINGS_PLACE_SKILLS), "N2") << "the second member's set skill";
-    EXPECT_EQ(text_at(run.h, run.screen(), LAB_SETTINGS_PLACE_STATS), number(101)) << "its stat 6";
+    EXPECT_EQ(screen_text_at(run.h, run.screen(), LAB_SETTINGS_PLACE_SKILLS), "N2") << "the second member's set skill";
+    EXPECT_EQ(screen_text_at(run.h, run.screen(), LAB_SETTINGS_PLACE_STATS), number(101)) << "its stat 6";
     EXPECT_EQ(first_sound(run.press(CROSS)), SOUND_CANCEL);
     ASSERT_TRUE(run.menu_at(LAB_MENU_PICKING));
     EXPECT_EQ(run.screen(), nullptr);
     EXPECT_EQ(run.menu()->choice, 1);
     EXPECT_EQ(run.lab()->selected_place, 1);
-    EXPECT_EQ(text_at(run.h, &run.menu()->task, LAB_MENU_PLACE_PANEL + 10), "A1");
+    EXPECT_EQ(screen_text_at(run.h, &run.menu()->task, LAB_MENU_PLACE_PANEL + 10), "A1");
 }
 
 TEST(LabScreen, TheSkillSettingsShowAStatTotalAbove999As999) {
@@ -990,8 +970,8 @@ TEST(LabScreen, TheSkillSettingsShowAStatTotalAbove999As999) {
     gamestate_data.creatures[0].vexling.stats[6] = 1500;
     gamestate_data.creatures[0].vexling.stats[7] = 999;
     ASSERT_TRUE(run.open());
-    EXPECT_EQ(text_at(run.h, run.screen(), LAB_SETTINGS_PLACE_STATS), number(999)) << "1500";
-    EXPECT_EQ(text_at(run.h, run.screen(), LAB_SETTINGS_PLACE_STATS + 1), number(999)) << "999";
+    EXPECT_EQ(screen_text_at(run.h, run.screen(), LAB_SETTINGS_PLACE_STATS), number(999)) << "1500";
+    EXPECT_EQ(screen_text_at(run.h, run.screen(), LAB_SETTINGS_PLACE_STATS + 1), number(999)) << "999";
 }
 
 TEST(LabScreen, TheChartDescribesTheSkillUnderTheCursor) {
@@ -1006,8 +986,8 @@ TEST(LabScreen, TheChartDescribesTheSkillUnderTheCursor) {
     task_object* t = run.screen();
     EXPECT_EQ(first_sound(run.press(CIRCLE)), SOUND_LIST_CONFIRM);
     ASSERT_TRUE(run.screen_at(LAB_CHART_DESCRIBING));
-    EXPECT_EQ(text_at(run.h, t, LAB_CHART_PLACE_NAME), "N9");
-    EXPECT_EQ(text_at(run.h, t, LAB_CHART_PLACE_TEXT), "D9");
+    EXPECT_EQ(screen_text_at(run.h, t, LAB_CHART_PLACE_NAME), "N9");
+    EXPECT_EQ(screen_text_at(run.h, t, LAB_CHART_PLACE_TEXT), "D9");
     EXPECT_TRUE(visible(t, LAB_CHART_PLACE_NAME));
     run.press(CIRCLE);
     ASSERT_TRUE(run.screen_at(LAB_CHART_MOVING));

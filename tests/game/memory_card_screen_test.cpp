@@ -146,10 +146,7 @@ struct card_screen {
         h.serve((int32_t)STGMCARD_MESSAGE_FILE + LANGUAGE, string_table(messages));
         h.serve((int32_t)STGMCARD_AREA_FILE + LANGUAGE, string_table(entries("a", 22)));
         h.serve((int32_t)STGMCARD_PLACE_FILE + LANGUAGE, string_table(entries("p", 70)));
-        const std::vector<uint8_t> description = set.description();
-        h.serve(STGMCARD_SPRITE_FILE, entry_file({description}));
-        h.serve(STGMCARD_IMAGE_FILE, entry_file({set.strips()}));
-        h.name_frames(set);
+        h.serve_pictures(STGMCARD_SPRITE_FILE, STGMCARD_IMAGE_FILE, set);
         h.serve(MESSAGE_GRAPHICS_FILE, entry_file({window_bank_build()}));
         icon_frames_wanted = SAVE_ICON_FRAMES;
         load_stage = overlay_module.overlay_load_stage;
@@ -189,11 +186,8 @@ struct card_screen {
     }
     // What the harness last saw the panel's window n show: its text and its inserts.
     screen_text seen(int32_t n) const {
-        const task_object* w = screen_place(&panel()->task, n);
-        for (auto r = h.records.rbegin(); r != h.records.rend(); ++r)
-            for (auto t = r->texts.rbegin(); t != r->texts.rend(); ++t)
-                if (t->window == w) return *t;
-        return {};
+        const screen_text* t = screen_last_text(h, &panel()->task, n);
+        return t ? *t : screen_text{};
     }
     int32_t step() const { return panel() ? panel()->task.substate : -1; }
     // Frames until the panel's step is state; whether it got there.
@@ -204,13 +198,7 @@ struct card_screen {
         }
         return false;
     }
-    // The button pressed for a frame and let go for one; the sounds of both frames.
-    std::vector<uint32_t> press(uint16_t button) {
-        std::vector<uint32_t> sounds = h.frame({button}).sounds;
-        const std::vector<uint32_t>& more = h.frame().sounds;
-        sounds.insert(sounds.end(), more.begin(), more.end());
-        return sounds;
-    }
+    std::vector<uint32_t> press(uint16_t buttons) { return h.press(buttons); }
     // From the card choice on card 1 to the slot choice.
     bool to_slot_choice() {
         if (!run_to(SAVE_STEP_CARD_CHOICE)) return false;

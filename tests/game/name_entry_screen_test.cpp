@@ -67,14 +67,8 @@ struct name_screen {
         for (int32_t s = 0; s < 3; s++) gamestate_data.party[s] = s < (int32_t)party.size() ? party[s] : -1;
         h.serve(64 + LANGUAGE, string_table(screen_filler_texts(4)));
         h.serve(134 + LANGUAGE, string_table(screen_filler_texts(20)));
-        const std::vector<uint8_t> description = sheet.description();
-        h.serve(0x0288, entry_file({description}));
-        h.serve(0x0289, entry_file({sheet.strips()}));
-        h.name_frames(sheet);
-        const std::vector<uint8_t> key_description = keys.description();
-        h.serve(0x0770, entry_file({key_description}));
-        h.serve(0x0771, entry_file({keys.strips()}));
-        h.name_frames(keys);
+        h.serve_pictures(0x0288, 0x0289, sheet);
+        h.serve_pictures(0x0770, 0x0771, keys);
         h.serve(MESSAGE_GRAPHICS_FILE, entry_file({window_bank_build()}));
     }
 

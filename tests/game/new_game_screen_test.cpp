@@ -74,18 +74,9 @@ struct new_game_screen {
         h.serve(141 + LANGUAGE, string_table(texts));
         h.serve(78 + LANGUAGE, string_table(screen_filler_texts(9)));
         h.serve(134 + LANGUAGE, string_table(screen_filler_texts(20)));
-        const std::vector<uint8_t> d = sheet.description();
-        h.serve(0x028A, entry_file({d}));
-        h.serve(0x028B, entry_file({sheet.strips()}));
-        h.name_frames(sheet);
-        const std::vector<uint8_t> b = backdrop.description();
-        h.serve(0x02C4, entry_file({b}));
-        h.serve(0x08A7, entry_file({backdrop.strips()}));
-        h.name_frames(backdrop);
-        const std::vector<uint8_t> k = keys.description();
-        h.serve(0x0770, entry_file({k}));
-        h.serve(0x0771, entry_file({keys.strips()}));
-        h.name_frames(keys);
+        h.serve_pictures(0x028A, 0x028B, sheet);
+        h.serve_pictures(0x02C4, 0x08A7, backdrop);
+        h.serve_pictures(0x0770, 0x0771, keys);
         h.serve(MESSAGE_GRAPHICS_FILE, entry_file({window_bank_build()}));
     }
 

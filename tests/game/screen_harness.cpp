@@ -174,6 +174,12 @@ std::vector<uint8_t> screen_picture_set::strips() const {
     return entry_file({tim});
 }
 
+std::vector<uint8_t> screen_picture_set::tim() const {
+    const std::vector<uint8_t> all = strips();
+    const uint32_t at = (uint32_t)all[0] | all[1] << 8 | all[2] << 16 | (uint32_t)all[3] << 24;
+    return std::vector<uint8_t>(all.begin() + at, all.end());
+}
+
 std::vector<uint8_t> screen_picture_set::file() {
     std::vector<uint8_t> d = description();
     return entry_file({d, strips()});
@@ -238,6 +244,12 @@ void screen_harness::serve_pictures(int32_t file, screen_picture_set& set) {
 }
 
 void screen_harness::name_frames(const screen_picture_set& set) { sets_.push_back(&set); }
+
+void screen_harness::serve_pictures(int32_t description_file, int32_t strips_file, screen_picture_set& set) {
+    serve(description_file, entry_file({set.description()}));
+    serve(strips_file, entry_file({set.strips()}));
+    name_frames(set);
+}
 
 void screen_harness::load_palette(const screen_picture_set& set) {
     ASSERT_FALSE(set.pixels.empty()) << "the set's description is made before its palette is loaded";
@@ -373,6 +385,13 @@ void screen_harness::frames(int32_t n, screen_buttons buttons) {
     for (int32_t i = 0; i < n; i++) frame(buttons);
 }
 
+std::vector<uint32_t> screen_harness::press(uint16_t buttons, uint16_t held) {
+    std::vector<uint32_t> sounds = frame({(uint16_t)(buttons | held)}).sounds;
+    const std::vector<uint32_t>& more = frame({held}).sounds;
+    sounds.insert(sounds.end(), more.begin(), more.end());
+    return sounds;
+}
+
 bool screen_harness::write_picture(const std::string& path) {
     video_display_rgb();
     int w = 0, h = 0;
@@ -479,6 +498,24 @@ std::vector<uint16_t> keyboard_name_codes(const keyboard* k) {
     return codes;
 }
 
+const screen_text* screen_last_text(const screen_harness& h, task_object* task, int32_t place) {
+    const task_object* w = screen_place(task, place);
+    for (size_t r = h.records.size(); r-- > 0;)
+        for (const auto& t : h.records[r].texts)
+            if (t.window == w) return &t;
+    return nullptr;
+}
+
+std::string screen_text_at(const screen_harness& h, task_object* task, int32_t place) {
+    const screen_text* t = screen_last_text(h, task, place);
+    return t ? t->text : "?";
+}
+
+int32_t screen_palette_at(const screen_harness& h, task_object* task, int32_t place) {
+    const screen_text* t = screen_last_text(h, task, place);
+    return t ? t->palette_row : -1;
+}
+
 void keyboard_set_name_codes(keyboard* k, const std::vector<uint16_t>& codes) {
     for (int32_t i = 0; i < KEYBOARD_NAME_PLACES; i++) {
         uint16_t c = i < (int32_t)codes.size() ? codes[i] : (uint16_t)KEYBOARD_SPACE;
@@ -493,9 +530,9 @@ std::vector<std::string> screen_filler_texts(int32_t n) {
     return e;
 }
 
-std::vector<uint8_t> screen_lettered_texts(char letter) {
+std::vector<uint8_t> screen_lettered_texts(char letter, int32_t count) {
     std::vector<std::string> entries;
-    for (int32_t n = 0; n < 120; n++) entries.push_back(letter + std::to_string(n));
+    for (int32_t n = 0; n < count; n++) entries.push_back(letter + std::to_string(n));
     return string_table(entries);
 }
 

@@ -107,6 +107,8 @@ struct screen_picture_set {
     std::vector<uint8_t> description();
     // The picture strips: an offset table and one TIM.
     std::vector<uint8_t> strips() const;
+    // The picture alone as one TIM, as a file entry of its own: the strips without their table.
+    std::vector<uint8_t> tim() const;
     std::vector<uint8_t> file();
     // The frame whose part lies at (u, v) of the picture, or -1.
     int32_t frame_at(int32_t u, int32_t v) const;
@@ -131,6 +133,8 @@ public:
     void serve_pictures(int32_t file, screen_picture_set& set);
     // A set whose description lies in another file, whose frames the recorded draws name too.
     void name_frames(const screen_picture_set& set);
+    // A set whose description and picture strips are the one entries of two files of their own.
+    void serve_pictures(int32_t description_file, int32_t strips_file, screen_picture_set& set);
 
     // One frame of the game's loop: the root task's tree, the frame's end, the pads, the
     // random numbers, the file cache. Returns that frame's record.
@@ -142,6 +146,9 @@ public:
     // Frames until a map is requested or limit frames have run; whether one was.
     bool run_until_map(int32_t limit, screen_buttons buttons = {});
     void frames(int32_t n, screen_buttons buttons = {});
+    // A press on port 0: buttons held for one frame and let go for the next (held stays down
+    // through both, for a press made while another button is held); the sounds of both frames.
+    std::vector<uint32_t> press(uint16_t buttons, uint16_t held = 0);
 
     // The picture on the screen after the last frame, as PPM: what the frame before it drew,
     // since a frame draws into the buffer that the next one shows. False when it cannot be
@@ -186,6 +193,11 @@ struct screen_pixel {
 void screen_expect_pixels(const std::string& path, const std::vector<screen_pixel>& pixels);
 // The task kept in place n of task.
 task_object* screen_place(task_object* task, int32_t n);
+// What the message window in a task's place showed last, as the harness recorded it; null when
+// it recorded none. Its text ("?" for none) and its palette row (-1 for none).
+const screen_text* screen_last_text(const screen_harness& h, task_object* task, int32_t place);
+std::string screen_text_at(const screen_harness& h, task_object* task, int32_t place);
+int32_t screen_palette_at(const screen_harness& h, task_object* task, int32_t place);
 
 // The tiny font made to show on a picture: main glyphs 4 to 13 (the digits that
 // message_set_number writes, and any one-byte text of those codes) are opaque solid blocks of
@@ -201,8 +213,8 @@ std::vector<uint16_t> keyboard_name_codes(const keyboard* k);
 void keyboard_set_name_codes(keyboard* k, const std::vector<uint16_t>& codes);
 // n short texts of the game's digit codes, for text files whose wording a test does not read.
 std::vector<std::string> screen_filler_texts(int32_t n);
-// A text file of 120 entries: entry n reads the letter and n.
-std::vector<uint8_t> screen_lettered_texts(char letter);
+// A text file of count entries: entry n reads the letter and n.
+std::vector<uint8_t> screen_lettered_texts(char letter, int32_t count = 120);
 // A text file of 120 entries: entry n reads n in the game's digit codes (4 + digit), which the
 // font made to show (screen_font_show) draws.
 std::vector<uint8_t> screen_numbered_texts();

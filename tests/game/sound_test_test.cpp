@@ -66,10 +66,7 @@ struct sound_run {
     }
     message_window* window(int32_t n) const { return (message_window*)screen_place(&test()->task, n); }
     std::string text(int32_t n) const { return (const char*)window(n)->texts[0].data; }
-    void press(uint16_t buttons) {
-        h.frame({buttons, 0});
-        h.frame();
-    }
+    void press(uint16_t buttons) { h.press(buttons); }
     // From the bank list: the bank at that cursor chosen and loaded.
     void choose_bank(int32_t cursor) {
         while (test()->bank_cursor < cursor) press(PAD_DOWN);

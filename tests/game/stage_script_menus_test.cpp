@@ -71,10 +71,7 @@ protected:
         for (glyph_set& set : message_glyph_sets) set.blend = 255;
         pad_state.pad_reset_map(0);
         sound_recorder_install();
-        gfx_module.gfx_reset();
-        gfx_module.gfx_create_buffers(32768);
-        const vram_rect screen = {0, 0, 320, 240};
-        layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
+        layer = field_map_layer_new(32768);
         gfx_module.clock = 0;
         records_language = LANGUAGE;
         battle_file_serve(WINDOW_BANK_FILE, entry_file({window_bank_build()}));

@@ -44,13 +44,6 @@ namespace { namespace QLM_UNIT {
 enum : uint32_t { SOUND_USED = 0x40014, SOUND_OPENS = 0x40019, SOUND_CLOSES = 0x4001A };
 enum : int32_t { STATUS_MAP = 0x1000, FIELD_MAP = 0x0203 };
 
-// The single TIM of a set's picture strips, as an entry of its own.
-std::vector<uint8_t> tim_of(const screen_picture_set& set) {
-    std::vector<uint8_t> strips = set.strips();
-    uint32_t at = (uint32_t)strips[0] | strips[1] << 8 | strips[2] << 16 | (uint32_t)strips[3] << 24;
-    return std::vector<uint8_t>(strips.begin() + at, strips.end());
-}
-
 // The region map's pictures: the map (frame 0) on the picture at (640, 0), the area icons
 // (12 x 12) on the one at (896, 256), the markers and cursors (6 x 6) on the one at (768, 256),
 // all three with their palette at (320, 256).
@@ -67,7 +60,7 @@ struct map_pictures {
         marks.frames[59].h = 12;
     }
     std::vector<uint8_t> data_file() { return entry_file({map.description(), icons.description(), marks.description()}); }
-    std::vector<uint8_t> picture_file() const { return entry_file({tim_of(map), tim_of(icons), tim_of(marks)}); }
+    std::vector<uint8_t> picture_file() const { return entry_file({map.tim(), icons.tim(), marks.tim()}); }
 };
 
 // Three creatures in the party: creature n has HP 40 + n of 100, MP 20 of 30, level 5 + n.
@@ -173,7 +166,7 @@ struct status_run {
         }
         h.serve(1028, entry_file({pages.sheet.description()}));
         h.name_frames(pages.sheet);
-        h.serve(1029, entry_file({tim_of(pages.sheet)}));
+        h.serve(1029, entry_file({pages.sheet.tim()}));
         for (int32_t file : {1945, 1946, 1947, 1948}) // each region's data and pictures
             h.serve(file, file % 2 ? pictures.data_file() : pictures.picture_file());
         if (!pictures_to_see) {
@@ -209,13 +202,7 @@ struct status_run {
         for (int32_t n = 0; n < 20 && list && list->substate == 0; n++) h.frame();
         return list && list->substate != 0 ? list : nullptr;
     }
-    // A press: one frame held, one released; the sounds of both frames.
-    std::vector<uint32_t> press(uint16_t buttons) {
-        std::vector<uint32_t> sounds = h.frame({buttons}).sounds;
-        const std::vector<uint32_t>& more = h.frame().sounds;
-        sounds.insert(sounds.end(), more.begin(), more.end());
-        return sounds;
-    }
+    std::vector<uint32_t> press(uint16_t buttons) { return h.press(buttons); }
     // Two frames pictured with the pages' palettes loaded, the picture's path (empty when it
     // could not be written). The stage's scrolling background (frame 29, a dot here) does not
     // cover the screen as the disc's does: the two draw buffers start black.
@@ -236,9 +223,22 @@ struct status_run {
     }
 };
 
+// The items, categories and species a test put in the records, cleared: the category lists a
+// test set point at its own arrays.
+void records_tables_clear() {
+    for (auto& list : records_categories) list = nullptr;
+    memset(records_items, 0, sizeof records_items);
+    records_item_count = 0;
+    memset(records_species, 0, sizeof records_species);
+    records_species_count = 0;
+}
+
+// Each test's game state and records are reset however it ends, a failed assertion too.
 class StatusScreen : public ::testing::Test {
 protected:
     void TearDown() override {
+        records_tables_clear();
+        memset(records_techniques, 0, sizeof records_techniques);
         memset(status_map_area_table, 0, sizeof status_map_area_table);
         memset(status_map_area_of_map, 0, sizeof status_map_area_of_map);
         memset(status_map_marker_positions, 0, sizeof status_map_marker_positions);
@@ -554,10 +554,7 @@ TEST_F(StatusScreen, UsingItemsOnTheParty) {
         EXPECT_EQ(gamestate_data.bag[60], c.owned_after) << c.shows;
         ASSERT_NE(run.page(), nullptr) << c.shows;
         EXPECT_EQ(run.page()->substate, c.substate) << c.shows;
-        for (auto& cat : records_categories) cat = nullptr;
-        memset(records_items, 0, sizeof records_items);
     }
-    records_item_count = 0;
 }
 
 // The item list's cursor stands at (30 + 131 x (i mod 2), 37 + 14 x ((i mod 16) / 2)) for the
@@ -592,9 +589,6 @@ TEST_F(StatusScreen, TheItemListsCursorStandsAtTheIndexsPlace) {
         std::fprintf(stderr, "picture: %s\n", path.c_str());
         screen_expect_pixels(path, {{"the cursor", at.x + 1, at.y + 4, cursor[0], cursor[1], cursor[2]}});
     }
-    for (auto& cat : records_categories) cat = nullptr;
-    memset(records_items, 0, sizeof records_items);
-    records_item_count = 0;
 }
 
 TEST_F(StatusScreen, ATechniqueBeyondTheUsersMpIsNotUsedAndOpensNoTargetPrompt) {
@@ -835,38 +829,14 @@ struct party_page_fixture {
         }
         records_categories[2] = long_list;
     }
-    ~party_page_fixture() {
-        for (auto& list : records_categories) list = nullptr;
-        memset(records_items, 0, sizeof records_items);
-        records_item_count = 0;
-        memset(records_species, 0, sizeof records_species);
-        records_species_count = 0;
-    }
+    ~party_page_fixture() { records_tables_clear(); }
 };
-
-// What a window of a task showed last, as recorded.
-const screen_text* last_text(const screen_harness& h, task_object* task, int32_t place) {
-    const task_object* w = screen_place(task, place);
-    for (size_t r = h.records.size(); r-- > 0;)
-        for (const auto& t : h.records[r].texts)
-            if (t.window == w) return &t;
-    return nullptr;
-}
 
 // A number as the game's text holds it: digit d is d + 4.
 std::string number(int32_t value) {
     std::string digits = std::to_string(value);
     for (char& c : digits) c = (char)(c - '0' + 4);
     return digits;
-}
-
-std::string text_at(const screen_harness& h, task_object* task, int32_t place) {
-    const screen_text* t = last_text(h, task, place);
-    return t ? t->text : "?";
-}
-int32_t palette_at(const screen_harness& h, task_object* task, int32_t place) {
-    const screen_text* t = last_text(h, task, place);
-    return t ? t->palette_row : -1;
 }
 
 // What a window of a page shows last: its text in a palette row.
@@ -878,8 +848,8 @@ struct window_case {
 };
 void expect_windows(const screen_harness& h, task_object* task, const std::vector<window_case>& cases) {
     for (const window_case& c : cases) {
-        EXPECT_EQ(text_at(h, task, c.place), c.text) << c.shows;
-        EXPECT_EQ(palette_at(h, task, c.place), c.palette) << c.shows;
+        EXPECT_EQ(screen_text_at(h, task, c.place), c.text) << c.shows;
+        EXPECT_EQ(screen_palette_at(h, task, c.place), c.palette) << c.shows;
     }
 }
 
@@ -999,9 +969,10 @@ TEST_F(StatusScreen, AFullLengthNameStopsBeforeTheExperience) {
     memset(v.name, 'N', sizeof v.name); // no terminator in the field
     v.experience = 0x414141;            // "AAA" were its bytes read as the name's
     ASSERT_TRUE(run.to_details());
-    EXPECT_EQ(text_at(run.h, run.page(), STATUS_PARTY_PLACE_ROWS + (int32_t)STATUS_ROW_WINDOWS), std::string(24, 'N'))
+    EXPECT_EQ(screen_text_at(run.h, run.page(), STATUS_PARTY_PLACE_ROWS + (int32_t)STATUS_ROW_WINDOWS),
+              std::string(24, 'N'))
         << "the member's row shows the 24 bytes of the name only";
-    EXPECT_EQ(text_at(run.h, run.page(), STATUS_PARTY_PLACE_EXPERIENCE), number(0x414141));
+    EXPECT_EQ(screen_text_at(run.h, run.page(), STATUS_PARTY_PLACE_EXPERIENCE), number(0x414141));
     EXPECT_EQ(v.experience, 0x414141) << "showing the name leaves the experience alone";
 }
 
@@ -1013,7 +984,7 @@ TEST_F(StatusScreen, CancellingTheDetailsReturnsToTheMemberChooserWithTheRowsOpe
     for (int32_t n = 0; n < 12; n++) run.h.frame();
     for (int32_t r = 0; r < 3; r++) EXPECT_EQ(run.party()->anims[r].value, 4096) << "row " << r << " is open";
     EXPECT_EQ(run.party()->selected, 1) << "the chooser keeps the member";
-    EXPECT_EQ(text_at(run.h, run.page(), STATUS_PARTY_PLACE_ROWS + STATUS_ROW_WINDOWS * 2), "C")
+    EXPECT_EQ(screen_text_at(run.h, run.page(), STATUS_PARTY_PLACE_ROWS + STATUS_ROW_WINDOWS * 2), "C")
         << "the third row shows its creature again";
 }
 
@@ -1054,9 +1025,9 @@ TEST_F(StatusScreen, TheEquipmentPageListsPreviewsAndWears) {
     };
     for (const auto& c : browse) {
         run.press(c.press);
-        EXPECT_EQ(text_at(run.h, p, STATUS_PARTY_PLACE_STATS), c.stat6) << c.shows;
-        EXPECT_EQ(palette_at(run.h, p, STATUS_PARTY_PLACE_STATS), c.palette) << c.shows;
-        EXPECT_EQ(text_at(run.h, e, STATUS_EQUIP_PLACE_TEXT), c.description) << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, p, STATUS_PARTY_PLACE_STATS), c.stat6) << c.shows;
+        EXPECT_EQ(screen_palette_at(run.h, p, STATUS_PARTY_PLACE_STATS), c.palette) << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, e, STATUS_EQUIP_PLACE_TEXT), c.description) << c.shows;
     }
     EXPECT_EQ(page->row, 2);
     EXPECT_TRUE(run.press(CIRCLE).empty()) << "an item it may not wear cannot be chosen";
@@ -1067,11 +1038,11 @@ TEST_F(StatusScreen, TheEquipmentPageListsPreviewsAndWears) {
     EXPECT_EQ(gamestate_data.bag[40], 1) << "the former item back into the bag";
     EXPECT_EQ(gamestate_data.bag[41], 1);
     ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_CHOOSING_SLOT));
-    EXPECT_EQ(text_at(run.h, e, STATUS_EQUIP_PLACE_SLOTS), "I41") << "the slot shows the new item";
+    EXPECT_EQ(screen_text_at(run.h, e, STATUS_EQUIP_PLACE_SLOTS), "I41") << "the slot shows the new item";
     run.press(CROSS);
     ASSERT_TRUE(run.details_waiting());
     EXPECT_EQ(run.sub_page(), nullptr);
-    EXPECT_EQ(text_at(run.h, p, STATUS_PARTY_PLACE_EQUIPMENT), "I41") << "the details show the new equipment";
+    EXPECT_EQ(screen_text_at(run.h, p, STATUS_PARTY_PLACE_EQUIPMENT), "I41") << "the details show the new equipment";
 }
 
 TEST_F(StatusScreen, TheEquipmentPreviewsPalettes) {
@@ -1079,7 +1050,7 @@ TEST_F(StatusScreen, TheEquipmentPreviewsPalettes) {
     ASSERT_TRUE(run.to_details());
     task_object* p = run.page();
     auto* party = run.party();
-    EXPECT_EQ(text_at(run.h, p, STATUS_PARTY_PLACE_STATS), number(104)) << "100 + 5 - 1";
+    EXPECT_EQ(screen_text_at(run.h, p, STATUS_PARTY_PLACE_STATS), number(104)) << "100 + 5 - 1";
     const struct {
         int32_t slot, item;
         std::string stat6;
@@ -1094,9 +1065,9 @@ TEST_F(StatusScreen, TheEquipmentPreviewsPalettes) {
     for (const auto& c : cases) {
         party->status_equipment_preview(party, c.slot, c.item);
         run.h.frame();
-        EXPECT_EQ(text_at(run.h, p, STATUS_PARTY_PLACE_STATS), c.stat6) << c.shows;
-        EXPECT_EQ(palette_at(run.h, p, STATUS_PARTY_PLACE_STATS), c.palette) << c.shows;
-        EXPECT_EQ(palette_at(run.h, p, STATUS_PARTY_PLACE_STATS + 1), 0) << c.shows << ": stat 7 unchanged";
+        EXPECT_EQ(screen_text_at(run.h, p, STATUS_PARTY_PLACE_STATS), c.stat6) << c.shows;
+        EXPECT_EQ(screen_palette_at(run.h, p, STATUS_PARTY_PLACE_STATS), c.palette) << c.shows;
+        EXPECT_EQ(screen_palette_at(run.h, p, STATUS_PARTY_PLACE_STATS + 1), 0) << c.shows << ": stat 7 unchanged";
     }
     EXPECT_EQ(gamestate_data.creatures[1].vexling.equipped[0], 40) << "the preview wears nothing";
 }
@@ -1131,8 +1102,9 @@ TEST_F(StatusScreen, TheEquipmentPageKeepsOnlyTheStatsOfTheDetailsOpen) {
     for (const auto& c : cases)
         for (int32_t n = c.first; n < c.end; n++)
             EXPECT_EQ(visible(n), c.back_on_the_details) << c.shows << ", place " << n << " back on the details";
-    EXPECT_EQ(text_at(run.h, run.page(), STATUS_PARTY_PLACE_STAT1), number(77)) << "stat 1 shown again";
-    EXPECT_EQ(text_at(run.h, run.page(), STATUS_PARTY_PLACE_EXPERIENCE), number(1234)) << "the experience shown again";
+    EXPECT_EQ(screen_text_at(run.h, run.page(), STATUS_PARTY_PLACE_STAT1), number(77)) << "stat 1 shown again";
+    EXPECT_EQ(screen_text_at(run.h, run.page(), STATUS_PARTY_PLACE_EXPERIENCE), number(1234))
+        << "the experience shown again";
 }
 
 // The equipment page browsing slot 0's list on the party page's stats panel, its palettes loaded:
@@ -1164,7 +1136,7 @@ TEST_F(StatusScreen, TheEquipmentPagePicture) {
         const std::string path = run.picture(std::string("status_equipment_page_") + c.name);
         ASSERT_NE(path, "") << c.name;
         std::fprintf(stderr, "picture: %s\n", path.c_str());
-        EXPECT_EQ(palette_at(run.h, run.page(), STATUS_PARTY_PLACE_STATS), 5)
+        EXPECT_EQ(screen_palette_at(run.h, run.page(), STATUS_PARTY_PLACE_STATS), 5)
             << c.name << ": item 50 in place of item 40 lowers stat 6 in the preview";
         const screen_frame_record& r = run.h.records[run.h.records.size() - 2];
         auto places_of = [&r](int32_t frame) {
@@ -1245,10 +1217,7 @@ TEST_F(StatusScreen, TheMemberCursorsShowOverTheRows) {
                                                     : screen_pixel{"a row's upper bar", 1, y, 82, 255, 123});
         }
         screen_expect_pixels(path, pixels);
-        for (auto& list : records_categories) list = nullptr;
-        memset(records_items, 0, sizeof records_items);
     }
-    records_item_count = 0;
 }
 
 TEST_F(StatusScreen, TheSkillPagesChoices) {
@@ -1274,7 +1243,7 @@ TEST_F(StatusScreen, TheSkillPagesChoices) {
         run.press(RIGHT);
         run.press(CIRCLE);
         ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_MENU)) << c.shows;
-        EXPECT_EQ(text_at(run.h, k, STATUS_SKILL_PLACE_MENU), c.active == 12 ? "L58" : "L57") << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, k, STATUS_SKILL_PLACE_MENU), c.active == 12 ? "L58" : "L57") << c.shows;
         run.press(c.menu_press);
         EXPECT_EQ(gamestate_data.creatures[1].active_skill, c.active_after) << c.shows;
         if (c.message.empty()) {
@@ -1282,7 +1251,7 @@ TEST_F(StatusScreen, TheSkillPagesChoices) {
             continue;
         }
         ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_MESSAGE)) << c.shows;
-        EXPECT_EQ(text_at(run.h, k, STATUS_SKILL_PLACE_TEXT), c.message) << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, k, STATUS_SKILL_PLACE_TEXT), c.message) << c.shows;
         run.press(CIRCLE);
         ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_BROWSING)) << c.shows << ": the page opens again";
         EXPECT_EQ(((status_skill_page*)k)->on_list, 0) << c.shows << ": on the base species entry";
@@ -1290,7 +1259,7 @@ TEST_F(StatusScreen, TheSkillPagesChoices) {
         ASSERT_TRUE(run.details_waiting()) << c.shows;
         int32_t marked = c.active_after == 12 ? 0 : c.active_after == 14 ? 1 : -1;
         for (int32_t s = 0; s < 2; s++)
-            EXPECT_EQ(palette_at(run.h, run.page(), STATUS_PARTY_PLACE_SKILLS + s), s == marked ? 1 : 0)
+            EXPECT_EQ(screen_palette_at(run.h, run.page(), STATUS_PARTY_PLACE_SKILLS + s), s == marked ? 1 : 0)
                 << c.shows << ": the details mark the active skill";
     }
 }
@@ -1316,7 +1285,7 @@ TEST_F(StatusScreen, TheSkillPagesTechniqueViews) {
         run.press((uint16_t)r[0]);
         EXPECT_EQ(page->technique_row, r[1]);
     }
-    EXPECT_EQ(text_at(run.h, k, STATUS_SKILL_PLACE_TEXT), "D5") << "technique 5's description";
+    EXPECT_EQ(screen_text_at(run.h, k, STATUS_SKILL_PLACE_TEXT), "D5") << "technique 5's description";
     run.press(CROSS);
     ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_MENU));
     run.press(CROSS);
@@ -1329,7 +1298,7 @@ TEST_F(StatusScreen, TheSkillPagesTechniqueViews) {
     run.press(CIRCLE);
     ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_TECHNIQUE_VIEW));
     EXPECT_EQ(page->technique_count, 0);
-    EXPECT_EQ(text_at(run.h, k, STATUS_SKILL_PLACE_TEXT), "L62");
+    EXPECT_EQ(screen_text_at(run.h, k, STATUS_SKILL_PLACE_TEXT), "L62");
     run.press(DOWN);
     EXPECT_EQ(k->substate, STATUS_SKILL_TECHNIQUE_VIEW) << "only confirm or cancel act";
     run.press(CIRCLE);
@@ -1341,7 +1310,7 @@ TEST_F(StatusScreen, TheSkillPagesTechniqueViews) {
     EXPECT_EQ(page->on_list, 0);
     run.press(CIRCLE);
     ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_BASE_VIEW));
-    EXPECT_EQ(text_at(run.h, k, STATUS_SKILL_PLACE_TEXT), "D9");
+    EXPECT_EQ(screen_text_at(run.h, k, STATUS_SKILL_PLACE_TEXT), "D9");
 }
 
 TEST_F(StatusScreen, ACreatureWithoutSetSkillsKeepsTheSkillCursorOnItsBaseSpecies) {
@@ -1354,7 +1323,7 @@ TEST_F(StatusScreen, ACreatureWithoutSetSkillsKeepsTheSkillCursorOnItsBaseSpecie
     EXPECT_EQ(page->count, 0);
     EXPECT_TRUE(run.press(RIGHT).empty());
     EXPECT_EQ(page->on_list, 0);
-    EXPECT_EQ(text_at(run.h, run.sub_page(), STATUS_SKILL_PLACE_BASE), "X7") << "the base species' name";
+    EXPECT_EQ(screen_text_at(run.h, run.sub_page(), STATUS_SKILL_PLACE_BASE), "X7") << "the base species' name";
 }
 
 // Confirm or cancel in the base species' technique view: the detail panel slides back, the
@@ -1394,10 +1363,10 @@ TEST_F(StatusScreen, TheBaseSpeciesTechniqueViewGoesBackToTheListAndCancelOnTheL
         auto* cursor = (message_cursor*)screen_place(k, STATUS_SKILL_PLACE_CURSOR);
         EXPECT_EQ(cursor->visible, 1) << c.sound;
         EXPECT_EQ(std::make_pair(cursor->x, cursor->y), std::make_pair(80, 77)) << c.sound;
-        EXPECT_EQ(text_at(run.h, k, STATUS_SKILL_PLACE_TITLE), "L55") << c.sound;
-        EXPECT_EQ(text_at(run.h, k, STATUS_SKILL_PLACE_NAMES), "X5") << c.sound << ": set skill 12";
+        EXPECT_EQ(screen_text_at(run.h, k, STATUS_SKILL_PLACE_TITLE), "L55") << c.sound;
+        EXPECT_EQ(screen_text_at(run.h, k, STATUS_SKILL_PLACE_NAMES), "X5") << c.sound << ": set skill 12";
         EXPECT_EQ(visible(STATUS_SKILL_PLACE_NAMES), 1) << c.sound;
-        EXPECT_EQ(text_at(run.h, k, STATUS_SKILL_PLACE_BASE), "X7") << c.sound << ": the base species";
+        EXPECT_EQ(screen_text_at(run.h, k, STATUS_SKILL_PLACE_BASE), "X7") << c.sound << ": the base species";
 
         run.press(RIGHT);
         ASSERT_EQ(page->on_list, 1) << c.sound;
@@ -1439,7 +1408,7 @@ TEST_F(StatusScreen, ALongEquipmentListHasAScrollbarAndTurnsByEightWithL1AndR1) 
         EXPECT_EQ(page->top, c.top) << c.shows;
         EXPECT_EQ(page->row, c.row) << c.shows;
         EXPECT_EQ(bar->position, c.top) << c.shows << ": the scrollbar follows";
-        EXPECT_EQ(text_at(run.h, e, STATUS_EQUIP_PLACE_LIST), c.first_row) << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, e, STATUS_EQUIP_PLACE_LIST), c.first_row) << c.shows;
     }
     for (int32_t n = 0; n < 8; n++) run.press(DOWN);
     EXPECT_EQ(page->row, 7);
@@ -1560,9 +1529,6 @@ TEST_F(StatusScreen, TheUsingItemsPanelsFramesStandRoundTheirTexts) {
     ASSERT_NE(path, "");
     screen_expect_pixels(path, {pixel_of("the category panel closed", 200, 80, BLACK),
                                 pixel_of("the description's box closed", 250, 220, BLACK)});
-    for (auto& cat : records_categories) cat = nullptr;
-    memset(records_items, 0, sizeof records_items);
-    records_item_count = 0;
 }
 
 // Twenty items list on two pages: R1 shows the second page's four names with the other twelve
@@ -1605,19 +1571,17 @@ TEST_F(StatusScreen, TheItemListTurnsItsPagesAndCrossLeavesIt) {
         for (int32_t k = 0; k < STATUS_ITEM_PAGE_ITEMS; k++) {
             EXPECT_EQ(visible(k), k < c.names ? 1 : 0) << c.shows << ", place " << k;
             if (k < c.names) {
-                EXPECT_EQ(text_at(run.h, list, k), "I" + std::to_string(c.first_item + k)) << c.shows;
+                EXPECT_EQ(screen_text_at(run.h, list, k), "I" + std::to_string(c.first_item + k)) << c.shows;
             }
         }
-        EXPECT_EQ(text_at(run.h, list, 16), "I" + std::to_string(c.first_item)) << c.shows << ": the item's info";
+        EXPECT_EQ(screen_text_at(run.h, list, 16), "I" + std::to_string(c.first_item))
+            << c.shows << ": the item's info";
     }
     EXPECT_EQ(run.press(CROSS), std::vector<uint32_t>{SOUND_CANCEL});
     ASSERT_TRUE(run.run_to(STATUS_ITEMS_CATEGORY));
     EXPECT_EQ(screen_place(run.page(), STATUS_ITEMS_PLACE_LIST), nullptr) << "the list has ended";
     EXPECT_EQ(run.page_as<status_items_page>()->list_result, -1);
     for (int32_t k = 0; k < 20; k++) EXPECT_EQ(gamestate_data.bag[60 + k], 1) << "item " << 60 + k;
-    for (auto& cat : records_categories) cat = nullptr;
-    memset(records_items, 0, sizeof records_items);
-    records_item_count = 0;
 }
 
 // The techniques page's panels on screen: the prompt panel's frame round the prompt's lines and
@@ -1778,7 +1742,7 @@ TEST_F(StatusScreen, LeavingTheEquipmentListOpensThePageAgain) {
                                                  SOUND_OPENS}))
             << c.name;
         EXPECT_EQ(gamestate_data.creatures[1].vexling.equipped[0], c.worn) << c.name;
-        EXPECT_EQ(text_at(run.h, e, STATUS_EQUIP_PLACE_SLOTS), "I" + std::to_string(c.worn))
+        EXPECT_EQ(screen_text_at(run.h, e, STATUS_EQUIP_PLACE_SLOTS), "I" + std::to_string(c.worn))
             << c.name << ": the slot read anew";
         run.h.frames(20);
         const std::string path = run.picture(std::string("status_equipment_list_left_") + c.name);
@@ -1842,7 +1806,7 @@ TEST_F(StatusScreen, TheEquipmentSlotCursorMovesAndSlotTwoNamesTheItemsCategory)
         << "slot 2 lists its own kind";
     auto second_line = [&run, e]() {
         auto* w = (message_window*)screen_place(e, STATUS_EQUIP_PLACE_TEXT + 1);
-        return w->visible ? text_at(run.h, e, STATUS_EQUIP_PLACE_TEXT + 1) : std::string();
+        return w->visible ? screen_text_at(run.h, e, STATUS_EQUIP_PLACE_TEXT + 1) : std::string();
     };
     const struct {
         uint16_t press;
@@ -1855,7 +1819,7 @@ TEST_F(StatusScreen, TheEquipmentSlotCursorMovesAndSlotTwoNamesTheItemsCategory)
     };
     for (const auto& c : entries) {
         if (c.press) run.press(c.press);
-        EXPECT_EQ(text_at(run.h, e, STATUS_EQUIP_PLACE_TEXT), c.description) << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, e, STATUS_EQUIP_PLACE_TEXT), c.description) << c.shows;
         EXPECT_EQ(second_line(), c.category) << c.shows;
     }
     run.press(CROSS);
@@ -1865,7 +1829,7 @@ TEST_F(StatusScreen, TheEquipmentSlotCursorMovesAndSlotTwoNamesTheItemsCategory)
     run.press(CIRCLE);
     ASSERT_TRUE(run.sub_page_at(STATUS_EQUIP_BROWSING));
     run.press(DOWN);
-    EXPECT_EQ(text_at(run.h, e, STATUS_EQUIP_PLACE_TEXT), "X41");
+    EXPECT_EQ(screen_text_at(run.h, e, STATUS_EQUIP_PLACE_TEXT), "X41");
     EXPECT_EQ(second_line(), "") << "slot 0 names no category";
 }
 
@@ -1888,7 +1852,7 @@ TEST_F(StatusScreen, TheEquipmentPreviewsKeepStat1Hidden) {
     for (const auto& c : cases) {
         for (uint16_t b : c.presses) run.press(b);
         ASSERT_TRUE(run.sub_page_at(c.substate)) << c.name;
-        EXPECT_EQ(palette_at(run.h, run.page(), STATUS_PARTY_PLACE_STATS), 6)
+        EXPECT_EQ(screen_palette_at(run.h, run.page(), STATUS_PARTY_PLACE_STATS), 6)
             << c.name << ": stat 6 shows its plain total";
         for (int32_t place : {STATUS_PARTY_PLACE_STAT1, STATUS_PARTY_PLACE_STAT1_LABEL})
             EXPECT_FALSE(((message_window*)screen_place(run.page(), place))->visible) << c.name << ", place " << place;
@@ -1912,7 +1876,7 @@ TEST_F(StatusScreen, TheSkillPagesTechniqueNumberIsPlacedByItsWidth) {
     uint8_t* technique5 = records_techniques + (5 - 1) * STATUS_TECHNIQUE_BYTES;
     technique5[0] = 123;
     ASSERT_TRUE(run.to_skill_techniques());
-    EXPECT_EQ(text_at(run.h, run.sub_page(), STATUS_SKILL_PLACE_NUMBER), number(123));
+    EXPECT_EQ(screen_text_at(run.h, run.sub_page(), STATUS_SKILL_PLACE_NUMBER), number(123));
     const std::string path = run.picture("status_skill_technique_number");
     ASSERT_NE(path, "");
     std::fprintf(stderr, "picture: %s\n", path.c_str());
@@ -1925,7 +1889,6 @@ TEST_F(StatusScreen, TheSkillPagesTechniqueNumberIsPlacedByItsWidth) {
     EXPECT_LT(left, 300) << "the digits begin left of x 300";
     EXPECT_LE(right, 301) << "and end at it";
     EXPECT_GE(right, 298);
-    memset(technique5, 0, STATUS_TECHNIQUE_BYTES);
 }
 
 // The techniques page's ways between its choices: each key's sound, the step it leads to and the
@@ -1982,7 +1945,7 @@ TEST_F(StatusScreen, TheTechniquesPagesWaysBetweenItsChoices) {
             EXPECT_EQ(sounds.empty() ? 0u : sounds[0], k.sound) << c.shows << ": " << k.text;
             run.h.frames(5);
             EXPECT_EQ(run.page()->substate, k.substate) << c.shows << ": " << k.text;
-            EXPECT_EQ(text_at(run.h, run.page(), k.place), k.text) << c.shows;
+            EXPECT_EQ(screen_text_at(run.h, run.page(), k.place), k.text) << c.shows;
         }
     }
 }
@@ -2039,7 +2002,7 @@ TEST_F(StatusScreen, AFieldTechniqueUsedFromThePage) {
         EXPECT_EQ(sounds, c.used ? std::vector<uint32_t>{SOUND_USED} : std::vector<uint32_t>{}) << c.shows;
         run.h.frame();
         task_object* p = run.page();
-        const screen_text* message = last_text(run.h, p, STATUS_TECH_PLACE_MESSAGE);
+        const screen_text* message = screen_last_text(run.h, p, STATUS_TECH_PLACE_MESSAGE);
         ASSERT_NE(message, nullptr) << c.shows;
         EXPECT_EQ(message->text, c.message) << c.shows;
         if (!c.number.empty()) {
@@ -2047,17 +2010,18 @@ TEST_F(StatusScreen, AFieldTechniqueUsedFromThePage) {
             EXPECT_EQ(message->inserts[0], c.number) << c.shows;
         }
         EXPECT_EQ(gamestate_data.creatures[0].vexling.stats[4], c.mp_after) << c.shows;
-        EXPECT_EQ(text_at(run.h, p, STATUS_TECH_PLACE_ROWS + 9), number(c.mp_after)) << c.shows << ": the user's MP";
+        EXPECT_EQ(screen_text_at(run.h, p, STATUS_TECH_PLACE_ROWS + 9), number(c.mp_after))
+            << c.shows << ": the user's MP";
         for (int32_t slot = 0; slot < 3; slot++) {
             EXPECT_EQ(gamestate_data.creatures[slot].vexling.stats[2], c.hp_after[(size_t)slot]) << c.shows;
-            EXPECT_EQ(text_at(run.h, p, STATUS_TECH_PLACE_ROWS + (int32_t)STATUS_ROW_WINDOWS * slot + 7),
+            EXPECT_EQ(screen_text_at(run.h, p, STATUS_TECH_PLACE_ROWS + (int32_t)STATUS_ROW_WINDOWS * slot + 7),
                       number(c.hp_after[(size_t)slot]))
                 << c.shows << ": row " << slot << "'s HP";
         }
         EXPECT_EQ(run.press(CIRCLE), std::vector<uint32_t>{SOUND_LIST_CONFIRM}) << c.shows;
         run.h.frames(5);
         EXPECT_EQ(run.page()->substate, c.back_to) << c.shows;
-        EXPECT_EQ(text_at(run.h, run.page(), STATUS_TECH_PLACE_MESSAGE), c.prompt_after) << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, run.page(), STATUS_TECH_PLACE_MESSAGE), c.prompt_after) << c.shows;
     }
 }
 

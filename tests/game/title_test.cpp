@@ -117,13 +117,7 @@ struct title_run {
         }
         return false;
     }
-    // The button pressed for a frame and let go for one; the sounds of both frames.
-    std::vector<uint32_t> press(uint16_t button) {
-        std::vector<uint32_t> sounds = h.frame({button}).sounds;
-        const std::vector<uint32_t>& more = h.frame().sounds;
-        sounds.insert(sounds.end(), more.begin(), more.end());
-        return sounds;
-    }
+    std::vector<uint32_t> press(uint16_t buttons) { return h.press(buttons); }
 };
 
 // The logo's draws of a record: (frame, x, y, palette row).

@@ -231,13 +231,7 @@ struct training_run {
     bool to_course_choice() {
         return until([&] { return course() && course()->task.state == 1 && course()->task.substate == TRAINING_COURSE_CHOICE; });
     }
-    // A press: one frame held, one released; the sounds of both frames.
-    std::vector<uint32_t> press(uint16_t buttons) {
-        std::vector<uint32_t> sounds = h.frame({buttons}).sounds;
-        const std::vector<uint32_t>& more = h.frame().sounds;
-        sounds.insert(sounds.end(), more.begin(), more.end());
-        return sounds;
-    }
+    std::vector<uint32_t> press(uint16_t buttons) { return h.press(buttons); }
     // From the member choice to the course paid: the menu's cursor training, the course.
     bool pay(int32_t course_index) {
         if (!to_member_choice()) return false;

@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -303,14 +301,11 @@ TEST(Program, AStopSignalInTheStartUpLeavesTheFilesAsTheyWere) {
     for (const auto& r : stop_signals) {
         const earlier_files files;
         const std::string card = files.dir + "/new.mcd";
-        const int folder = open(files.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ASSERT_GE(folder, 0);
-        ASSERT_EQ(flock(folder, LOCK_EX | LOCK_NB), 0);
+        held_folder_lock folder(files.dir);
+        ASSERT_TRUE(folder.held()) << folder.why_not();
         debugged_program p(QLM_GAME_BINARY,
                            {"--log", files.log, "--record", files.record, "--memcard1", card, "--memcard2", "none"}, {});
-        ASSERT_TRUE(p.shows_while_running("port: memcard 1: " + card + " is missing: waiting up to 5 seconds for the lock "
-                                          "of its folder " + files.dir + ", which another program holds, to create it"))
-            << r.name << "\n" << p.log();
+        ASSERT_TRUE(p.shows_while_running(card_folder_waiting_line(card, files.dir))) << r.name << "\n" << p.log();
         const std::string pid = std::to_string(p.pid);
         ASSERT_EQ(names_in_folder(files.dir),
                   (std::vector<std::string>{"card.mcd", "frames.log", "frames.log.tmp" + pid, "run.json",
@@ -318,7 +313,7 @@ TEST(Program, AStopSignalInTheStartUpLeavesTheFilesAsTheyWere) {
             << r.name << ": the log and the record opened";
         ASSERT_EQ(kill(p.pid, r.stop), 0);
         EXPECT_EQ(p.wait_exit(), -1) << r.name << ": ended by the signal\n" << p.log();
-        close(folder);
+        folder.release();
         ASSERT_TRUE(WIFSIGNALED(p.exit_raw)) << p.log();
         EXPECT_EQ(WTERMSIG(p.exit_raw), r.stop) << r.name;
         EXPECT_EQ(count_lines_containing(p.log(), "port: exit"), 0) << p.log();

@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <spawn.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -449,6 +450,28 @@ void in_own_tmpfs(const std::string& dir, size_t size, const std::function<void(
 
 bool remount_tmpfs(const std::string& dir, bool read_only) {
     return mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | (read_only ? MS_RDONLY : 0), nullptr) == 0;
+}
+
+held_folder_lock::held_folder_lock(const std::string& dir) {
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        why_not_ = dir + ": " + strerror(errno);
+    } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        why_not_ = dir + ": cannot be locked: " + strerror(errno);
+        close(fd);
+    } else {
+        fd_ = fd;
+    }
+}
+
+void held_folder_lock::release() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+}
+
+std::string card_folder_waiting_line(const std::string& card, const std::string& dir) {
+    return "port: memcard 1: " + card + " is missing: waiting up to 5 seconds for the lock of its folder " + dir +
+           ", which another program holds, to create it";
 }
 
 std::vector<std::string> names_in_folder(const std::string& dir) {

@@ -124,6 +124,29 @@ bool own_tmpfs_possible(std::string* why);
 // Remounts the tmpfs at dir read-only or writable again; false when it cannot (errno set).
 bool remount_tmpfs(const std::string& dir, bool read_only);
 
+// The lock of a folder, held as a running game holds it while it creates a missing card there,
+// until release() or the end of the scope: a game whose missing card lies in that folder waits
+// for it.
+class held_folder_lock {
+public:
+    explicit held_folder_lock(const std::string& dir);
+    ~held_folder_lock() { release(); }
+    held_folder_lock(const held_folder_lock&) = delete;
+    held_folder_lock& operator=(const held_folder_lock&) = delete;
+
+    // Whether the lock was taken; why not, in words, when it was not.
+    bool held() const { return fd_ >= 0; }
+    const std::string& why_not() const { return why_not_; }
+    void release();
+
+private:
+    int fd_ = -1;
+    std::string why_not_;
+};
+// The line a game shows while it waits for the lock of dir, held by another program, to create
+// its missing memory card 1 at card there.
+std::string card_folder_waiting_line(const std::string& card, const std::string& dir);
+
 // The names in a folder that do not begin with a dot, sorted; none when it cannot be read.
 std::vector<std::string> names_in_folder(const std::string& dir);
 

@@ -3,9 +3,7 @@
 // made read-only, a full disk), the two slots on one file, and the lock that keeps a card
 // file to one running game.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -591,19 +589,14 @@ TEST(CardImage, ProgramWaitsABoundedTimeForTheLockOfAMissingCardsFolder) {
     } rows[] = {{"let go while the game waits", true}, {"held past the bound", false}};
     for (const auto& r : rows) {
         const std::string dir = make_scratch_dir(), card = dir + "/card1.mcd", crashes = make_scratch_dir();
-        int folder = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        ASSERT_GE(folder, 0);
-        ASSERT_EQ(flock(folder, LOCK_EX | LOCK_NB), 0);
+        held_folder_lock folder(dir);
+        ASSERT_TRUE(folder.held()) << folder.why_not();
         debugged_program game(QLM_GAME_BINARY, {"--memcard1", card, "--memcard2", "none", "--crash-dir", crashes}, {});
-        ASSERT_TRUE(game.shows_while_running("port: memcard 1: " + card +
-                                             " is missing: waiting up to 5 seconds for the lock of its folder " + dir +
-                                             ", which another program holds, to create it"))
-            << r.shows << "\n" << game.log();
+        ASSERT_TRUE(game.shows_while_running(card_folder_waiting_line(card, dir))) << r.shows << "\n" << game.log();
         const std::string gave_up = "port: memcard 1: " + card + ": another program still holds the lock of its folder " +
                                     dir + " after 5 seconds: the card cannot be created";
         if (r.let_go) {
-            close(folder);
-            folder = -1;
+            folder.release();
             const int fd = game.connect_client();
             ASSERT_GE(fd, 0) << r.shows << "\n" << game.log();
             EXPECT_EQ(request(fd, R"({"id": 1, "op": "quit"})"), R"({"id": 1, "ok": true})");
@@ -620,7 +613,6 @@ TEST(CardImage, ProgramWaitsABoundedTimeForTheLockOfAMissingCardsFolder) {
             EXPECT_EQ(names_in_folder(dir), std::vector<std::string>{}) << r.shows << ": no card, no temporary file";
         }
         EXPECT_EQ(names_in_folder(crashes), std::vector<std::string>{}) << r.shows << ": no crash report";
-        if (folder >= 0) close(folder);
     }
 }
 
