@@ -113,6 +113,8 @@ void locate_overlay_file(const game_data_catalog& c, const game_data_item& item,
     uint32_t lba = 0, sectors = 0;
     c.locate_file(item.file_id, &lba, &sectors);
     if (lba == 0) return fail(r, "file %u has no first sector in the disc file table", item.file_id);
+    // An overlay of no bytes is none: taken, the game would run the slot's code on nothing.
+    if (sectors == 0) return fail(r, "file %u has no sectors in the disc file table", item.file_id);
     uint64_t bytes = (uint64_t)sectors * sector_bytes;
     // A shorter tail past the slot is the last sector's padding; a whole sector more is not the
     // overlay's (on the console it would have run into the heap).
@@ -866,7 +868,10 @@ void manifest_read(const char* path, std::vector<manifest_entry>* out) {
             m.name = name->string;
             m.sha256 = sha->string;
             m.address = hex_number(port_json_get(e, "address"), &ok);
-            m.size = whole_number(port_json_get(e, "size"), &ok);
+            const json_node* bytes = port_json_get(e, "size");
+            m.size = whole_number(bytes, &ok);
+            // A pin of no bytes pins nothing: its size is required, as its address is.
+            ok = ok && bytes && m.size;
             m.stride = whole_number(port_json_get(e, "stride"), &ok);
             const json_node* sign = port_json_get(e, "signed");
             m.sign_extends = sign && sign->kind == JSON_BOOLEAN && sign->boolean;
@@ -874,7 +879,7 @@ void manifest_read(const char* path, std::vector<manifest_entry>* out) {
         if (!ok) {
             port_json_free(root);
             port_fatal("game data: the game data manifest %s: item %zu needs a \"name\", an \"address\" such as "
-                       "\"0x80012345\", a \"size\" and a \"sha256\" of 64 hexadecimal digits",
+                       "\"0x80012345\", a \"size\" of 1 byte or more and a \"sha256\" of 64 hexadecimal digits",
                        path, i);
         }
         out->push_back(m);

@@ -281,6 +281,14 @@ TEST_F(FieldDataImport, ATamperedTableIsANamedFailureInTheReport) {
          },
          "field_builtin_tables",
          "actors: the list at 0x80087200 reads whole neither as packed nor as wide records"},
+        {"kind 7's sprite entry in no file of the disc",
+         [](game_disc_field_recipe& r) { r.kind_entries[7] = (int32_t)0xFFFF0001; }, "field_actor_sprite_entries",
+         "FIELDSTG: the table at 0x80088000: kind 7: 0xFFFF0001 is no entry of a file"},
+        {"the built-in events without their end",
+         [](game_disc_field_recipe& r) {
+             r.plants.push_back({GAME_DISC_FIELD_BUILTIN_EVENTS + 40 * 67, mips::bytes({0})});
+         },
+         "field_builtin_events", "the record after event 1411 has id 0, not the end (-1)"},
         {"facing 5 reading record 8", [](game_disc_field_recipe& r) { r.tables.tile_facings[10] = 8; },
          "field_tile_facings",
          "FIELDSTG: the code of FIELDSTG use 5 places, none of them this table: 0x80089000: facing 5 reads record 8 "
@@ -352,6 +360,10 @@ TEST_F(FieldDataImport, ADamagedOptionalTableIsLoggedAndTheGameStarts) {
          "(active 0, 0, 72, 0 x 24, colour 0x01000040, mode 1, targets 0, 320, speed 160) is no bar of the screen", "the title card draws no bars"},
         {"a caption of map 0x3FE", [](field_synthetic_tables& t) { t.title_captions[4 + 3] = 3; },
          "field_title_captions", "FIELDSTG: the table at 0x80089D00: record 1 names map 0x3FE, no field map", "no map shows its name when it opens"},
+        {"two captions of one map",
+         [](field_synthetic_tables& t) { std::copy_n(t.title_captions.begin() + 2, 2, t.title_captions.begin() + 6); },
+         "field_title_captions", "FIELDSTG: the table at 0x80089D00: records 0 and 1 both name map 0x2FF",
+         "no map shows its name when it opens"},
         {"a gauge row 8 that gives something", [](field_synthetic_tables& t) { t.gauge_rows[13 * 8 + 2] = 1; },
          "field_gauge_rows",
          "FIELDSTG: the code of FIELDSTG use 14 places, none of them this table: 0x80089A00: row 8 is not all 0", "the gauge game starts no battle"},

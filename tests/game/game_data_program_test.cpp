@@ -476,6 +476,47 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
         {"bank 1's head file 372", [](game_disc_recipe& r) { r.banks[0][1] = 372; }, nullptr, "sound_bank_table",
          "the table at 0x80038000: bank 1: body file 384, head file 372, entries 0x01730000 0x01800000 0x01730001 0x01730002 0x00000000: not body "
          "384 and head 371 with its SEPs at entries 1 and 2"},
+        {"an overlay of no sectors",
+         [](game_disc_recipe& r) { r.table_overrides.push_back({(int32_t)WSTAG200_FILE, 100, 0}); }, nullptr, "WSTAG200",
+         "file 466 has no sectors in the disc file table"},
+        {"a pad_state slot holding heap_funcs' slot 3",
+         [](game_disc_recipe& r) {
+             r.exe_plants.push_back({0x8004B5DC + 12 + 4 * 3, mips::bytes({0x80021000})});
+             r.exe_plants.push_back({0x8004B7D0 + 992 + 4 * 6, mips::bytes({0x80021000})});
+         },
+         nullptr, "pad_state.funcs", "slot 6 holds 0x80021000, which heap_funcs's slot 3 holds too"},
+        {"two species of one id",
+         [](game_disc_recipe& r) {
+             r.species[88 * 5] = 383 & 0xFF;
+             r.species[88 * 5 + 1] = 383 >> 8;
+         },
+         nullptr, "records_species", "the table at 0x80033000: records 0 and 5 both have id 383"},
+        {"a set bonus past 999", [](game_disc_recipe& r) { r.set_bonuses[6 * 3 + 2] = 1000; }, nullptr,
+         "gamestate_set_bonuses", "the table at 0x80039200: creature 3, bonus 2: 1000, not -999 to 999"},
+        {"a starter list of zeros", [](game_disc_recipe& r) { r.starter_list.assign(40, 0); }, nullptr,
+         "gamestate_starter_list", "the table at 0x80039000: every id is 0"},
+        {"equipment sets of zeros", [](game_disc_recipe& r) { r.equipment_sets.assign(r.equipment_sets.size(), 0); },
+         nullptr, "gamestate_equipment_sets", "the table at 0x80039100: no set names an item"},
+        {"items without equipment data",
+         [](game_disc_recipe& r) {
+             for (size_t n = 0; n < 402; n++) std::fill_n(r.items.begin() + (ptrdiff_t)(12 * n), 4, 0);
+         },
+         nullptr, "records_items", "the table at 0x80034200: no item has equipment data"},
+        {"a category list naming item 403", [](game_disc_recipe& r) { r.categories[2] = {403}; }, nullptr,
+         "records_categories", "the table at 0x80037000: list 2 at 0x8003710E: 403 is no item id"},
+        {"a price that is no amount of money",
+         [](game_disc_recipe& r) {
+             r.conditions = game_disc_conditions({0, 0x20, 1});
+             r.prices_a[1] = 0xFFFFFFFF;
+         },
+         nullptr, "gamestate_prices_a", "the table at 0x80039B00: value 1 is -1, no amount of money"},
+        {"game-mode ranges of zeros", [](game_disc_recipe& r) { r.mode_ranges.assign(6, 0); }, nullptr,
+         "gamestate_mode_ranges", "the table at 0x80039A00: every range the conditions name is game mode 0 alone"},
+        {"bank 0 with a descriptor",
+         [](game_disc_recipe& r) { r.exe_plants.push_back({GAME_DISC_BANK_TABLE, mips::bytes({GAME_DISC_BANK_DESCRIPTORS})}); },
+         nullptr, "sound_bank_table", "the table at 0x80038000: bank 0: entry 0 is not null but 0x80038200"},
+        {"glyph set 0 with glyphs", [](game_disc_recipe& r) { r.glyph_sets[4] = 1; }, nullptr, "message_glyph_sets",
+         "set 0 is no placeholder: its word at +4 is 0x00000001"},
         {"pad_random_next's slot outside the executable",
          [](game_disc_recipe& r) { r.exe_plants.push_back({GAME_DISC_PAD_RANDOM + 8, mips::bytes({0x80300000})}); },
          nullptr, "pad_random_table",
@@ -885,6 +926,84 @@ TEST_F(GameData, APinHoldsWhatTheItemsTableCanHold) {
     }
 }
 
+// A pin its item cannot be fails by the manifest's name before its bytes are read: outside the
+// image, values without their width, a record stride that does not fit the records, a TIM where
+// none lies.
+TEST_F(GameData, APinItsItemCannotBeFailsByTheManifestsName) {
+    const std::vector<std::string> args =
+        with(game_disc_write_plain(game_disc_build_bootable(complete_recipe())), {"--no-disc-check", "--print-game-data"});
+    const struct {
+        const char* shows;
+        const char* item;
+        uint32_t address, size, stride;
+        int status;
+        std::string what; // after "the game data manifest FILE "
+    } rows[] = {
+        {"past the executable's end", "pad_random_table", 0x80300000, 8192, 0, 1,
+         "pins 0x80300000..0x80302000, which is not in the executable"},
+        {"values without their width", "gamestate_prices_b", GAME_DISC_PRICES_B, 6, 0, 1,
+         "pins it without the width of its values (\"stride\")"},
+        {"records of a stride that does not fit them", "gamestate_equipment_sets", GAME_DISC_EQUIPMENT_SETS, 64, 3, 1,
+         "pins 0x80039100 (64 bytes), but a stride of 3 does not fit its records of 8 bytes (\"stride\")"},
+        {"a TIM where none lies", "boot_picture", GAME_DISC_RANDOM_TABLE, 28, 0, 0,
+         "pins 0x80030000 (28 bytes), but no whole TIM image lies there"},
+    };
+    const std::string dir = make_scratch_dir();
+    int manifests = 0;
+    for (const auto& c : rows) {
+        const std::string path = dir + "/manifest" + std::to_string(manifests++) + ".json";
+        ASSERT_TRUE(disc_write_file(path, "{\"items\": [" +
+                                              manifest_pin(c.item, c.address, c.size, std::string(64, '0'), c.stride) +
+                                              "]}"));
+        program_run report = run(with(args, {"--game-data-manifest", path}));
+        EXPECT_EQ(report.exit_status, c.status) << c.shows << "\n" << report.err;
+        const std::string failure = "the game data manifest " + path + " " + c.what;
+        EXPECT_EQ(game_data_report(report.out).text(c.item, "status"), failure) << c.shows;
+        EXPECT_EQ(count_lines_containing(report.err, "port: game data: " + std::string(c.item) + ": " + failure), 1)
+            << c.shows << "\n" << report.err;
+    }
+}
+
+// A manifest whose items cannot be read ends the run in one line that says what an item needs:
+// left alone, the import would locate what the user meant to pin.
+TEST_F(GameData, AManifestWhoseItemsCannotBeReadEndsTheRun) {
+    const std::vector<std::string> args =
+        with(game_disc_write_plain(game_disc_build_bootable(complete_recipe())), {"--no-disc-check", "--print-game-data"});
+    const std::string sha = "\"sha256\": \"" + std::string(64, '0') + "\"";
+    const std::string needs = ": item 0 needs a \"name\", an \"address\" such as \"0x80012345\", a \"size\" of 1 byte or "
+                              "more and a \"sha256\" of 64 hexadecimal digits";
+    const struct {
+        const char* shows;
+        std::string text;
+        std::string fatal; // after "the game data manifest FILE"
+    } rows[] = {
+        {"no items list", "{\"item\": []}", " has no \"items\" list"},
+        {"an item without its size",
+         "{\"items\": [{\"name\": \"pad_random_table\", \"address\": \"0x80030000\", " + sha + "}]}", needs},
+        {"an item of no bytes",
+         "{\"items\": [{\"name\": \"pad_random_table\", \"address\": \"0x80030000\", \"size\": 0, " + sha + "}]}", needs},
+        {"an item of a negative size",
+         "{\"items\": [{\"name\": \"pad_random_table\", \"address\": \"0x80030000\", \"size\": -4, " + sha + "}]}", needs},
+        {"an address past 32 bits",
+         "{\"items\": [{\"name\": \"pad_random_table\", \"address\": \"0x180030000\", \"size\": 4, " + sha + "}]}", needs},
+        {"a digest too short",
+         "{\"items\": [{\"name\": \"pad_random_table\", \"address\": \"0x80030000\", \"size\": 4, \"sha256\": \"00\"}]}",
+         needs},
+    };
+    const std::string dir = make_scratch_dir();
+    int manifests = 0;
+    for (const auto& c : rows) {
+        const std::string path = dir + "/manifest" + std::to_string(manifests++) + ".json";
+        ASSERT_TRUE(disc_write_file(path, c.text));
+        program_run report = run(with(args, {"--game-data-manifest", path}));
+        EXPECT_EQ(report.exit_status, 1) << c.shows << "\n" << report.err;
+        EXPECT_EQ(report.out, "") << c.shows << ": no report of a half-read manifest";
+        EXPECT_EQ(count_lines_containing(report.err, "port: fatal: game data: the game data manifest " + path + c.fatal),
+                  1)
+            << c.shows << "\n" << report.err;
+    }
+}
+
 // The report of a disc whose items were all found pins each of them as it was found, and is taken
 // without a line: every name it wrote is an item of the build, the executable's and the files'
 // included, on the report's run and at start-up.
@@ -1095,6 +1214,20 @@ TEST_F(GameData, AScreenTableDamagedOnTheDiscFailsByWhatIsWrong) {
          "marker 22: (198, 37), not (198, 36)"},
         {"status_map_marker_positions", "STSTATUS", SCREEN_DISC_STATUS_MARKER_PLACES + 8 * 5, 8, 400,
          "marker 5: (400, 400) off the map"},
+        {"title_backdrop_scripts", "STQLTITL", SCREEN_DISC_TITLE_SCRIPT_LISTS + 7 * 0x40, 4 * 64, 0x10005,
+         "script 7 at 0x800835E0: no end within 64 pairs"},
+        {"save_map_area_table", "STGMCARD", SCREEN_DISC_CARD_MAP_AREAS, 4 * 240, 0x0200000B,
+         "no row with map 0 ends the table"},
+        {"save_icon_frames", "STGMCARD", SCREEN_DISC_CARD_ICON + 64, 4, SCREEN_DISC_CARD_MAP_AREAS,
+         "byte 64 holds the address 0x80083000"},
+        {"status_page_table", "STSTATUS", SCREEN_DISC_STATUS_PAGES + 4 * (7 + 3), 4, SCREEN_DISC_STATUS_REGION_MAP,
+         "choice 3 differs between the rows"},
+        {"status_page_table", "STSTATUS", SCREEN_DISC_STATUS_PAGES + 4 * (7 + 6), 4, SCREEN_DISC_STATUS_REGION_MAP,
+         "the option and card pages are not as the game's"},
+        {"status_map_marker_lists", "STSTATUS", SCREEN_DISC_STATUS_MARKER_LIST + 0x20 * 4, 23, 0x01010101,
+         "at 0x80083C40: no end within 23 markers"},
+        {"soundtst_sound_ids", "SOUNDTST", SCREEN_DISC_SOUND_LISTS, 4, 0x80300000,
+         "bank 1: its 113 sounds at 0x80300000 are not in the image"},
         {"soundtst_sound_ids", "SOUNDTST", SCREEN_DISC_SOUND_ROWS + 16 * 99 + 4, 4, 0x8004503D,
          "bank 1: sound 99 is 0x8004503D"},
         {"soundtst_sound_ids", "SOUNDTST", SCREEN_DISC_SOUND_ROWS + 16 * 113 + 4, 4, 0x80040001,
