@@ -51,15 +51,14 @@ TEST(CardImage, MissingFileIsCreatedFormattedAndTheCardIsFresh) {
 // the folder whose lock its creation waits for.
 TEST(CardImage, AMissingCardNamedWithoutAFolderIsCreatedInTheCurrentFolder) {
     const std::string dir = make_scratch_dir();
-    const int folder = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(folder, 0);
-    ASSERT_EQ(flock(folder, LOCK_EX | LOCK_NB), 0);
+    held_folder_lock folder(dir);
+    ASSERT_TRUE(folder.held()) << folder.why_not();
     char* before = getcwd(nullptr, 0);
     ASSERT_NE(before, nullptr);
     ASSERT_EQ(chdir(dir.c_str()), 0);
-    std::thread other_program([folder] {
+    std::thread other_program([&folder] {
         usleep(200 * 1000);
-        close(folder);
+        folder.release();
     });
     testing::internal::CaptureStderr();
     const bool opened = memcard_open(0, "card1.mcd");
@@ -69,9 +68,7 @@ TEST(CardImage, AMissingCardNamedWithoutAFolderIsCreatedInTheCurrentFolder) {
     free(before);
     ASSERT_EQ(back, 0);
     EXPECT_TRUE(opened) << log;
-    EXPECT_EQ(log, "port: memcard 1: card1.mcd is missing: waiting up to 5 seconds for the lock of its folder ., which "
-                   "another program holds, to create it\n"
-                   "port: memcard 1: card1.mcd: a new formatted card\n");
+    EXPECT_EQ(log, card_folder_waiting_line("card1.mcd", ".") + "\n" + "port: memcard 1: card1.mcd: a new formatted card\n");
     EXPECT_EQ(read_file_bytes(dir + "/card1.mcd"), formatted_card());
     EXPECT_EQ(names_in_folder(dir), std::vector<std::string>{"card1.mcd"});
     memcard_open(0, nullptr);
