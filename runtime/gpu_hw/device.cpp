@@ -25,13 +25,14 @@ enum : uint32_t {
     DOWNLOAD_BYTES = 0x200000,
     FIRST_UPLOAD_BYTES = 1u << 20,
     FENCE_SLOTS = 3,
+    DESCRIPTION_CHARS = 160, // the renderer's description, cut there
 };
 
 struct device_state {
     SDL_GPUDevice* device;
     SDL_Window* window;
     SDL_GPUTextureFormat swapchain_format;
-    char text[320];
+    char text[DESCRIPTION_CHARS + 1];
     // present objects
     SDL_GPUShader* present_vertex;
     SDL_GPUShader* present_image;

@@ -32,7 +32,7 @@ void gpu_shutdown();
 int gpu_has_device();
 SDL_GPUDevice* gpu_device();
 // "DRIVER, DEVICE" (the physical device's name, or "unnamed device" where the driver gives
-// none), then ", PRESENT MODE" with a window; empty without a device.
+// none), then ", PRESENT MODE" with a window, cut to 160 characters; empty without a device.
 const char* gpu_renderer_text();
 int gpu_scale(); // 1 when not active
 int gpu_active();

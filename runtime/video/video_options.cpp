@@ -94,18 +94,6 @@ int gcd(int a, int b) {
     return a;
 }
 
-// A headless run shows nothing, so a host without a display still gets a device through
-// SDL's offscreen video driver; the first error is the one reported.
-bool video_init_headless() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO)) return true;
-    char first[256];
-    snprintf(first, sizeof first, "%s", SDL_GetError());
-    SDL_SetHint(SDL_HINT_VIDEO_DRIVER, "offscreen");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO)) return true;
-    SDL_SetError("%s", first);
-    return false;
-}
-
 } // namespace
 
 int renderer_option(const char* text) {
@@ -282,7 +270,9 @@ void video_apply_settings(int scale, int fullscreen, int scaling, const filter_p
 
 void gpu_init() {
     if ((video_st.gpu_screenshots_used == 0 && !video_st.renderer_gpu) || gpu_has_device()) return;
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && !video_init_headless()) {
+    // SDL's video driver is the one the environment names: a host without a display names the
+    // offscreen one (SDL_VIDEO_DRIVER=offscreen), as it does for a window.
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && !SDL_InitSubSystem(SDL_INIT_VIDEO)) {
         port_log("renderer: gpu unavailable (SDL_InitSubSystem: %s)", SDL_GetError());
         return;
     }

@@ -65,7 +65,8 @@ void check_shot_run(const shot_case& c) {
         env.push_back(v);
     env.push_back("DISPLAY=" + server.display);
     env.push_back("QLM_PORT_MENU_SHOT=" + shot);
-    const program_run run = run_program(QLM_STANDIN_BINARY, args, env);
+    // A run with the hardware renderer draws on lavapipe, in this X server's window.
+    const program_run run = run_program(QLM_STANDIN_BINARY, args, c.args.empty() ? env : lavapipe_env(env));
     ASSERT_EQ(run.exit_status, 0) << c.what << "\n" << run.err;
     const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
     for (const std::string& line : {std::string("port: input test: the menu: passed (3 polls paused at frame "),
@@ -108,7 +109,7 @@ TEST(MenuProgram, TheModsTabShowsTheBuiltInModsBesideTheProgram) {
 // a frame; the filters have tests of their own.
 TEST(MenuProgram, TheGpuRenderersScreenshotGoesThroughItsReadBack) {
     check_shot_run({"gpu", {"--renderer", "gpu", "--filter-2d", "none"},
-                    lavapipe_env({"QLM_PORT_MENU_SCREEN=controls:gamepad", "QLM_PORT_MENU_WINDOW=960x620"}), 960, 620,
+                    {"QLM_PORT_MENU_SCREEN=controls:gamepad", "QLM_PORT_MENU_WINDOW=960x620"}, 960, 620,
                     false});
 }
 

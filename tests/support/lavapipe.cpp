@@ -57,6 +57,10 @@ std::vector<std::string> lavapipe_env(std::vector<std::string> more) {
     const char* given = getenv("VK_ICD_FILENAMES");
     std::vector<std::string> env{std::string("VK_ICD_FILENAMES=") + (given ? given : lavapipe_icd),
                                  "ASAN_OPTIONS=detect_leaks=0"};
+    const std::string driver = "SDL_VIDEO_DRIVER=";
+    bool driver_given = getenv("SDL_VIDEO_DRIVER") != nullptr;
+    for (const std::string& entry : more) driver_given = driver_given || entry.compare(0, driver.size(), driver) == 0;
+    if (!driver_given) env.push_back(driver + "offscreen");
     env.insert(env.end(), more.begin(), more.end());
     return env;
 }

@@ -17,7 +17,8 @@ bool lavapipe_video_start();
 void lavapipe_video_stop();
 
 // The environment of a child program drawing on lavapipe (or on the device the test's own
-// VK_ICD_FILENAMES names), followed by more.
+// VK_ICD_FILENAMES names), on SDL's offscreen video driver unless the test's environment or
+// more names one (a window under Xvfb names x11), followed by more.
 std::vector<std::string> lavapipe_env(std::vector<std::string> more = {});
 
 // The start of the device's description in the renderer's start-up lines ("DRIVER, DEVICE"):

@@ -137,9 +137,9 @@ TEST(WindowProgram, HeadlessGpuScreenshotWithoutADeviceIsSkipped) {
     program_run run = run_program(QLM_STANDIN_BINARY,
                                   {"--max-frames", "20", "--gpu-screenshot", "10@64x48:" + dir + "/g.ppm",
                                    "--gpu-screenshot", "21:" + dir + "/late.ppm"},
-                                  {"VK_ICD_FILENAMES=/nonexistent/icd.json"});
+                                  {"VK_ICD_FILENAMES=/nonexistent/icd.json", "SDL_VIDEO_DRIVER=offscreen"});
     ASSERT_EQ(run.exit_status, 0) << run.err;
-    EXPECT_NE(run.err.find("port: renderer: gpu unavailable ("), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("port: renderer: gpu unavailable (SDL_CreateGPUDevice: "), std::string::npos) << run.err;
     EXPECT_TRUE(has_line(run.err, "port: gpu screenshot: frame 10 skipped (no GPU device) -> " + dir + "/g.ppm"))
         << run.err;
     EXPECT_TRUE(has_line(run.err, "port: gpu screenshot: frame 21 never came: " + dir + "/late.ppm not written"))
@@ -148,26 +148,46 @@ TEST(WindowProgram, HeadlessGpuScreenshotWithoutADeviceIsSkipped) {
     EXPECT_TRUE(has_line(run.err, "port: exit 0 after 20 frame(s): frame cap")) << "the run goes on\n" << run.err;
 }
 
-// Without a video driver a window cannot open: a fatal end that names the way out. A headless
-// run that wants the hardware renderer goes on without it and skips its GPU screenshot.
+// Without a usable video driver a window cannot open: a fatal end that names the way out. A
+// headless run that wants the hardware renderer goes on without it, with no other driver tried
+// in its place: its GPU screenshot is skipped and its software one taken.
 TEST(WindowProgram, WithoutAVideoDriverTheWindowIsFatalAndGpuScreenshotsAreSkipped) {
-    const std::string dir = make_scratch_dir();
-    program_run window = run_program(QLM_STANDIN_BINARY, {"--window", "--max-frames", "5", "--crash-dir", test_crash_dir()},
-                                     {"SDL_VIDEO_DRIVER=nonexistent"});
-    EXPECT_EQ(window.exit_status, 1) << window.err;
-    const size_t fatal = window.err.find("port: fatal: SDL_Init: ");
-    ASSERT_NE(fatal, std::string::npos) << window.err;
-    EXPECT_NE(window.err.find(" (a host without a display: SDL_VIDEO_DRIVER=offscreen)\n", fatal), std::string::npos)
-        << window.err;
-    program_run headless = run_program(QLM_STANDIN_BINARY,
-                                       {"--renderer", "gpu", "--max-frames", "12", "--gpu-screenshot", "10:" + dir + "/g.ppm"},
-                                       {"SDL_VIDEO_DRIVER=nonexistent"});
-    ASSERT_EQ(headless.exit_status, 0) << headless.err;
-    EXPECT_NE(headless.err.find("port: renderer: gpu unavailable (SDL_InitSubSystem: "), std::string::npos)
-        << headless.err;
-    EXPECT_TRUE(has_line(headless.err, "port: gpu screenshot: frame 10 skipped (no GPU device) -> " + dir + "/g.ppm"))
-        << headless.err;
-    EXPECT_FALSE(exists(dir + "/g.ppm"));
+    const struct {
+        const char* what;
+        const char* driver; // SDL_VIDEO_DRIVER, or nullptr for none
+        const char* sdl_error;
+    } cases[] = {
+        {"a driver that does not exist", "nonexistent", "nonexistent not available"},
+        {"no display and no driver named", nullptr, "No available video device"},
+    };
+    for (const auto& c : cases) {
+        scoped_env driver("SDL_VIDEO_DRIVER", c.driver);
+        const std::vector<std::string> no_display{"DISPLAY=", "WAYLAND_DISPLAY=", "QLM_STANDIN_PLAN=2:picture"};
+        const std::string dir = make_scratch_dir();
+        program_run window = run_program(
+            QLM_STANDIN_BINARY, {"--window", "--max-frames", "5", "--crash-dir", test_crash_dir()}, no_display);
+        EXPECT_EQ(window.exit_status, 1) << c.what << "\n" << window.err;
+        EXPECT_NE(window.err.find(std::string("port: fatal: SDL_Init: ") + c.sdl_error +
+                                  " (a host without a display: SDL_VIDEO_DRIVER=offscreen)\n"),
+                  std::string::npos)
+            << c.what << "\n" << window.err;
+        program_run headless = run_program(QLM_STANDIN_BINARY,
+                                           {"--renderer", "gpu", "--max-frames", "12", "--gpu-screenshot",
+                                            "10:" + dir + "/g.ppm", "--screenshot", "10:" + dir + "/s.ppm"},
+                                           no_display);
+        ASSERT_EQ(headless.exit_status, 0) << c.what << "\n" << headless.err;
+        EXPECT_TRUE(has_line(headless.err, std::string("port: renderer: gpu unavailable (SDL_InitSubSystem: ") +
+                                               c.sdl_error + ")"))
+            << c.what << "\n" << headless.err;
+        EXPECT_EQ(headless.err.find("port: renderer: gpu for the screenshots"), std::string::npos)
+            << c.what << "\n" << headless.err;
+        EXPECT_TRUE(has_line(headless.err, "port: gpu screenshot: frame 10 skipped (no GPU device) -> " + dir + "/g.ppm"))
+            << c.what << "\n" << headless.err;
+        EXPECT_FALSE(exists(dir + "/g.ppm")) << c.what;
+        EXPECT_TRUE(has_line(headless.err, "port: screenshot: frame 10, 320x240 -> " + dir + "/s.ppm"))
+            << c.what << "\n" << headless.err;
+        expect_standin_picture(read_ppm(dir + "/s.ppm"), 1, 9, std::string(c.what) + ": the software screenshot");
+    }
 }
 
 // The hardware renderer opened without a window for the GPU screenshots (Mesa's software
@@ -203,7 +223,7 @@ TEST(WindowProgram, HeadlessGpuScreenshotsMatchTheSoftwarePicture) {
 TEST(WindowProgram, TheDebugChannelsGpuScreenshotIsAtTheInternalScale) {
     if (!lavapipe_installed()) GPU_UNAVAILABLE(std::string("Mesa's lavapipe is not installed: ") + lavapipe_icd);
     debugged_program p(QLM_STANDIN_BINARY, {"--renderer", "gpu", "--internal-scale", "2", "--filter-2d", "none"},
-                       lavapipe_env({"QLM_STANDIN_PLAN=2:picture", "SDL_VIDEO_DRIVER=offscreen"}));
+                       lavapipe_env({"QLM_STANDIN_PLAN=2:picture"}));
     const int fd = p.connect_client();
     ASSERT_GE(fd, 0) << p.log();
     ASSERT_EQ(frame_of(request(fd, R"({"op": "step", "frames": 9})")), 10) << p.log();
