@@ -524,6 +524,58 @@ TEST_F(TrainingScreen, TheRunEndsWithoutAPressOnceTheSummaryIsDone) {
     EXPECT_TRUE(t.to_member_choice());
 }
 
+// A summary of two pages: the text of three failures (entry 113) here shows the digits 1 and 2,
+// waits for the button (kind 2) and breaks to a page of the digits 3 and 4. While a page prints,
+// Circle plays its sound and nothing more: the page goes on at its pace. At the wait the run
+// waits too; Circle there turns to the next page, which prints where the first one stood, and
+// once the text is done the run ends by itself.
+TEST_F(TrainingScreen, CircleWhileTheSummaryPrintsOnlySoundsAndAtItsWaitTurnsThePage) {
+    std::vector<std::string> entries;
+    for (int32_t n = 0; n < 120; n++) entries.push_back("T" + std::to_string(n));
+    entries[113] = std::string{5, 6, 2, 2, 2, 2, 3, 7, 8};
+    training_run t(0, 3, {}, string_table(entries));
+    ASSERT_TRUE(t.pay(0));
+    t.h.random_draws = {99, 99, 99};
+    ASSERT_TRUE(t.to_summary());
+    t.press(CIRCLE);
+    ASSERT_EQ(t.run()->task.substate, TRAINING_RUN_SUMMARY + 1);
+    auto* text = (message_window*)screen_place(&t.run()->task, 0);
+    const auto list_confirms = [](const std::vector<uint32_t>& sounds) {
+        return std::count(sounds.begin(), sounds.end(), (uint32_t)TRAINING_SOUND_LIST_CONFIRM);
+    };
+    // The first page prints a glyph every 7 frames: a Circle after its first glyph.
+    ASSERT_TRUE(t.until([&] { return text->reveal - text->page_start >= 1; }, 20));
+    const int32_t revealed = text->reveal;
+    const std::vector<uint32_t> printing = t.press(CIRCLE);
+    EXPECT_EQ(list_confirms(printing), 1) << "Circle's sound while the page prints";
+    EXPECT_LE(text->reveal, revealed + 1) << "and the page goes on at its pace";
+    EXPECT_FALSE(text->message_is_waiting(text));
+    ASSERT_TRUE(t.until([&] { return text->message_is_waiting(text); }, 40));
+    t.h.frames(30);
+    ASSERT_NE(t.run(), nullptr) << "the run waits with the text";
+    EXPECT_TRUE(text->message_is_waiting(text));
+    const std::string first = t.picture("training_summary_first_page");
+    ASSERT_NE(first, "");
+    std::fprintf(stderr, "picture: %s\n", first.c_str());
+    const std::vector<int> one = screen_glyph_rgb(5, 0), three = screen_glyph_rgb(7, 0);
+    screen_expect_pixels(first, {{"the first page's 1", 118, 196, one[0], one[1], one[2]}});
+    const std::vector<uint32_t> turning = t.press(CIRCLE);
+    EXPECT_EQ(list_confirms(turning), 0) << "Circle at the wait turns the page without the sound";
+    EXPECT_FALSE(text->message_is_waiting(text));
+    ASSERT_TRUE(t.until([&] { return text->page_start > 0 && text->reveal - text->page_start >= 1; }, 20));
+    const std::string second = t.picture("training_summary_second_page");
+    ASSERT_NE(second, "");
+    std::fprintf(stderr, "picture: %s\n", second.c_str());
+    screen_expect_pixels(second, {{"the second page's 3 where the 1 stood", 118, 196, three[0], three[1], three[2]}});
+    size_t from = t.h.records.size();
+    ASSERT_TRUE(t.until([&] { return !t.run(); }, 40)) << "the run ends once its text is done";
+    std::vector<uint32_t> ending;
+    for (size_t r = from; r < t.h.records.size(); r++)
+        ending.insert(ending.end(), t.h.records[r].sounds.begin(), t.h.records[r].sounds.end());
+    EXPECT_EQ(list_confirms(ending), 1);
+    EXPECT_TRUE(t.to_member_choice());
+}
+
 TEST_F(TrainingScreen, TheModMakesEveryNormalTrialSucceed) {
     training_run t(0);
     patches.training_success_active = 1;
