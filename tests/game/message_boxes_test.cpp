@@ -36,6 +36,8 @@ struct sprite_rect {
     bool operator==(const sprite_rect&) const = default;
 };
 
+uint16_t shown_code(const message_window* w) { return (uint16_t)(w->texts[0].data[0] << 8 | w->texts[0].data[1]); }
+
 class MessageBoxes : public MessageFixture {
 protected:
     void SetUp() override {
@@ -65,30 +67,37 @@ protected:
     }
 
     task_object* place(int32_t n) const { return root ? ((task_object**)root->work)[n] : nullptr; }
+
+    // A cursor at (40, 50) as the root, after its first frame at clock 0.
+    message_cursor* cursor_started() {
+        message_cursor* c = message_cursor_new(LAYER_KEY, 0, 40, 50);
+        root = &c->task;
+        frame();
+        return c;
+    }
+
+    // Frames at these clocks, the cursor's window showing the frame of each step's code.
+    struct cursor_step {
+        int32_t clock;
+        uint16_t code;
+    };
+    void expect_cursor(const message_window* w, const std::vector<cursor_step>& steps) {
+        for (const cursor_step& s : steps) {
+            gfx_module.clock = s.clock;
+            frame();
+            EXPECT_EQ(shown_code(w), s.code) << "at clock " << s.clock;
+        }
+    }
 };
 
-uint16_t shown_code(const message_window* w) { return (uint16_t)(w->texts[0].data[0] << 8 | w->texts[0].data[1]); }
-
 TEST_F(MessageBoxes, TheCursorRestsOnFrameZeroThenCyclesFramesOneToFour) {
-    message_cursor* c = message_cursor_new(LAYER_KEY, 0, 40, 50);
-    root = &c->task;
-    frame();
+    message_cursor* c = cursor_started();
     auto* w = (message_window*)place(0);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->x, 40);
     EXPECT_EQ(w->y, 50);
-    struct {
-        int32_t clock;
-        uint16_t code;
-    } steps[] = {
-        {31, 0x8185}, {32, 0x8186}, {37, 0x8186}, {38, 0x8187}, {44, 0x8188},
-        {50, 0x8187}, {56, 0x8185}, {87, 0x8185}, {88, 0x8186},
-    };
-    for (const auto& s : steps) {
-        gfx_module.clock = s.clock;
-        frame();
-        EXPECT_EQ(shown_code(w), s.code) << "at clock " << s.clock;
-    }
+    expect_cursor(w, {{31, 0x8185}, {32, 0x8186}, {37, 0x8186}, {38, 0x8187}, {44, 0x8188},
+                      {50, 0x8187}, {56, 0x8185}, {87, 0x8185}, {88, 0x8186}});
     c->cursor_set_hold(c, 1);
     for (int32_t t : {100, 200}) {
         gfx_module.clock = t;
@@ -112,27 +121,15 @@ TEST_F(MessageBoxes, TheCursorRestsOnFrameZeroThenCyclesFramesOneToFour) {
 // The two times take effect at once: set while the cursor rests, its rest ends after the new
 // rest time and it cycles at the new frame time.
 TEST_F(MessageBoxes, TheCursorsRestAndFrameTimesTakeEffectAtOnce) {
-    message_cursor* c = message_cursor_new(LAYER_KEY, 0, 40, 50);
-    root = &c->task;
-    frame();
+    message_cursor* c = cursor_started();
     auto* w = (message_window*)place(0);
     ASSERT_NE(w, nullptr);
     gfx_module.clock = 10;
     frame();
     c->cursor_set_rest_time(c, 12);
     c->cursor_set_frame_time(c, 2);
-    struct {
-        int32_t clock;
-        uint16_t code;
-    } steps[] = {
-        {11, 0x8185}, {12, 0x8186}, {13, 0x8186}, {14, 0x8187}, {16, 0x8188},
-        {18, 0x8187}, {20, 0x8185}, {31, 0x8185}, {32, 0x8186},
-    };
-    for (const auto& s : steps) {
-        gfx_module.clock = s.clock;
-        frame();
-        EXPECT_EQ(shown_code(w), s.code) << "at clock " << s.clock;
-    }
+    expect_cursor(w, {{11, 0x8185}, {12, 0x8186}, {13, 0x8186}, {14, 0x8187}, {16, 0x8188},
+                      {18, 0x8187}, {20, 0x8185}, {31, 0x8185}, {32, 0x8186}});
 }
 
 TEST_F(MessageBoxes, ThePromptBoxOpensShowsItsArrowWhileWaitingAndFadesOut) {

@@ -50,9 +50,11 @@ enum : uint16_t {
 };
 enum : int32_t { FIELD_MAP = 0x0203, ANIM_FILE = 606, CHOOSE_MEMBER = 5 }; // trainings 1 and 13 share file 606
 
-std::vector<uint8_t> texts() {
+// Entry n reads "Tn", but for those given.
+std::vector<uint8_t> texts(const std::map<int32_t, std::string>& given = {}) {
     std::vector<std::string> entries;
     for (int32_t n = 0; n < 120; n++) entries.push_back("T" + std::to_string(n));
+    for (const auto& [n, text] : given) entries[(size_t)n] = text;
     return string_table(entries);
 }
 
@@ -263,6 +265,16 @@ struct training_run {
             h.frame();
         }
         return false;
+    }
+    // From the member choice through three failed trials of course 0 to the summary (entry 113),
+    // shown with one Circle; its window while it prints, null when the run did not get there.
+    message_window* to_failed_summary() {
+        if (!pay(0)) return nullptr;
+        h.random_draws = {99, 99, 99};
+        if (!to_summary()) return nullptr;
+        press(CIRCLE);
+        if (!run() || run()->task.substate != TRAINING_RUN_SUMMARY + 1) return nullptr;
+        return (message_window*)screen_place(&run()->task, 0);
     }
     // The summary shown with one Circle; once its text is done the run ends with no further
     // press, back at the member choice.
@@ -501,12 +513,8 @@ TEST_F(TrainingScreen, AFailedTrialAloneStoresNoGain) {
 
 TEST_F(TrainingScreen, TheRunEndsWithoutAPressOnceTheSummaryIsDone) {
     training_run t(0);
-    ASSERT_TRUE(t.pay(0));
-    t.h.random_draws = {99, 99, 99};
-    ASSERT_TRUE(t.to_summary());
-    t.press(CIRCLE);
-    ASSERT_EQ(t.run()->task.substate, TRAINING_RUN_SUMMARY + 1);
-    auto* text = (message_window*)screen_place(&t.run()->task, 0);
+    message_window* text = t.to_failed_summary();
+    ASSERT_NE(text, nullptr);
     size_t first = t.h.records.size();
     // No button from here: the run waits while the summary prints, then ends by itself.
     int32_t printing = 0;
@@ -530,16 +538,9 @@ TEST_F(TrainingScreen, TheRunEndsWithoutAPressOnceTheSummaryIsDone) {
 // waits too; Circle there turns to the next page, which prints where the first one stood, and
 // once the text is done the run ends by itself.
 TEST_F(TrainingScreen, CircleWhileTheSummaryPrintsOnlySoundsAndAtItsWaitTurnsThePage) {
-    std::vector<std::string> entries;
-    for (int32_t n = 0; n < 120; n++) entries.push_back("T" + std::to_string(n));
-    entries[113] = std::string{5, 6, 2, 2, 2, 2, 3, 7, 8};
-    training_run t(0, 3, {}, string_table(entries));
-    ASSERT_TRUE(t.pay(0));
-    t.h.random_draws = {99, 99, 99};
-    ASSERT_TRUE(t.to_summary());
-    t.press(CIRCLE);
-    ASSERT_EQ(t.run()->task.substate, TRAINING_RUN_SUMMARY + 1);
-    auto* text = (message_window*)screen_place(&t.run()->task, 0);
+    training_run t(0, 3, {}, texts({{113, std::string{5, 6, 2, 2, 2, 2, 3, 7, 8}}}));
+    message_window* text = t.to_failed_summary();
+    ASSERT_NE(text, nullptr);
     const auto list_confirms = [](const std::vector<uint32_t>& sounds) {
         return std::count(sounds.begin(), sounds.end(), (uint32_t)TRAINING_SOUND_LIST_CONFIRM);
     };
