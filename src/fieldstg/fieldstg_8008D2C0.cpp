@@ -3,6 +3,7 @@
 // for the confirm button (doors, climbs, drops, gates, the gauge game).
 #include "src/fieldstg/fieldstg_8008D2C0.h"
 
+#include "runtime/core/game_sections.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/field_builtin.h"
 #include "src/fieldstg/field_map_tasks.h"
@@ -11,6 +12,8 @@
 #include "src/main/gamestate.h"
 #include "src/main/heap.h"
 #include "src/main/pad.h"
+
+GAME_BSS(fieldstg) field_entry_table field_object_tables[MAP_OBJECT_TABLES];
 
 namespace {
 
@@ -72,12 +75,23 @@ bool faces_class(const field_actor* player, int32_t facing_class) {
     return d == 0 || d == 1 || d == FACINGS - 1;
 }
 
+// The records of a table: a listed table's count, else all that the index can name.
+int32_t records_of(const map_object* table) {
+    for (const field_entry_table& t : field_object_tables)
+        if (t.table && t.table == (const uint8_t*)table) return t.records;
+    return MAP_OBJECT_INDEX + 1;
+}
+
 // The record that the attribute names and whose conditions hold, or null. A record of kind 0
 // ends only the loader's scan for the objects' files: here it is an object like the others, a
-// mark of style 0 with nothing after it. The map data keeps its indices within its table.
+// mark of style 0 with nothing after it. Changed from the console, which read any index the
+// attribute's five bits give: one past a table's records names no object, since the bytes there
+// are another table's.
 const map_object* record_of(const field_objects* o, int32_t attribute) {
     if (attribute == 0 || !o->table) return nullptr;
-    const map_object* r = &o->table[attribute & MAP_OBJECT_INDEX];
+    const int32_t index = attribute & MAP_OBJECT_INDEX;
+    if (index >= records_of(o->table)) return nullptr;
+    const map_object* r = &o->table[index];
     if (!flag_holds(r->flag_a, r->value_a) || !flag_holds(r->flag_b, r->value_b)) return nullptr;
     if (needs_facing(r->kind) && !faces_class(o->player, attribute >> 5)) return nullptr;
     return r;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "src/fieldstg/field.h"
+#include "src/fieldstg/fieldstg_8008C0A0.h"
 
 struct field_actor;
 
@@ -15,6 +16,7 @@ enum : int32_t {
     MAP_OBJECT_CONFIRM = 1 << 13,
     MAP_OBJECT_MOVE_ENDED = 4, // the player's sub-state once its move has ended
     MAP_OBJECT_LEAVE_DELAY = 60,
+    MAP_OBJECT_TABLES = 2, // a stage's map-object tables, chosen by game mode
 };
 
 // A map object: two story-flag conditions, its kind and seven parameters.
@@ -35,5 +37,9 @@ struct field_objects {
     int32_t facing_class;
     const map_object* record;
 };
+
+// The map-object tables the stage data gives with their record counts (entering a stage overlay
+// fills them): an index at or past a listed table's records names no object.
+extern field_entry_table field_object_tables[MAP_OBJECT_TABLES];
 
 void field_objects_task(task_object* task, void* work);

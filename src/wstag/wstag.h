@@ -218,6 +218,7 @@ struct wstag_tables {
     const uint8_t* encounter_choices[3];
     int32_t encounter_records[3]; // the records of each, which field_find_entry reads no further than
     const uint8_t* map_object_choices[2];
+    int32_t map_object_records[2]; // the records of each, which the field's objects read no further than
     int32_t start[3]; // x, y (pixels) and facing, for an overlay with a WSTAG_ITEM_START
     bool start_known; // the import found the start point
     const wstag_sprite_record* sprite_records;

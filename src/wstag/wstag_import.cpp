@@ -26,6 +26,7 @@
 #include "src/fieldstg/field_encounters.h"
 #include "src/main/import_checks.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
+#include "src/fieldstg/fieldstg_8008D2C0.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_exit_patch.h"
 #include "src/wstag/wstag_frame_list.h"
@@ -350,7 +351,9 @@ struct overlay_import {
         return check_failure(failure, size, "map_sprites: the table at 0x%08X has no end (a margin of 0) in the file", address);
     }
 
-    const uint8_t* objects(uint32_t address) {
+    // The map objects up to the next table, at most as many as the object map's index names; their
+    // count in *records when asked.
+    const uint8_t* objects(uint32_t address, int32_t* records = nullptr) {
         uint32_t count = std::min<uint32_t>(OBJECTS_MOST, room(address) / OBJECT_BYTES);
         if (!count) {
             check_failure(failure, size, "map_objects: no whole record at 0x%08X", address);
@@ -362,6 +365,7 @@ struct overlay_import {
             return nullptr;
         }
         memcpy(out, image.at(address), count * OBJECT_BYTES);
+        if (records) *records = (int32_t)count;
         return out;
     }
 
@@ -1470,6 +1474,7 @@ struct overlay_import {
         memset(t.pair_lists, 0, sizeof t.pair_lists);
         memset(t.pair_list_counts, 0, sizeof t.pair_list_counts);
         memset(t.map_object_choices, 0, sizeof t.map_object_choices);
+        memset(t.map_object_records, 0, sizeof t.map_object_records);
         t.exit_variants = nullptr;
         for (const auto& f : pointer_fields)
             for (const wstag_stage_store* s : stores_at(code, f.offset)) {
@@ -1509,7 +1514,7 @@ struct overlay_import {
         if (uint32_t at = pointer(code, WSTAG_INFO_MAP_SPRITES); at && !pieces(at, t)) return false;
         for (uint32_t i = 0; i < 2; i++)
             if (uint32_t at = pointer(code, WSTAG_INFO_MAP_OBJECTS, i)) {
-                if (!(t.map_object_choices[i] = objects(at))) return false;
+                if (!(t.map_object_choices[i] = objects(at, &t.map_object_records[i]))) return false;
             }
         t.map_objects = t.map_object_choices[0];
         int32_t highest_sheet = -1;
@@ -1868,6 +1873,11 @@ void wstag_tables_enter(const wstag_desc& d) {
     for (uint32_t i = 0; i < 3; i++)
         if (it != imported_tables.end() || d.data->encounter_records[i] || d.encounter_key)
             field_entry_tables[i] = {d.data->encounter_choices[i], d.data->encounter_records[i]};
+    // The map objects read no index past an imported table's records (another table follows).
+    memset(field_object_tables, 0, sizeof field_object_tables);
+    if (it != imported_tables.end())
+        for (uint32_t i = 0; i < MAP_OBJECT_TABLES; i++)
+            field_object_tables[i] = {d.data->map_object_choices[i], d.data->map_object_records[i]};
 }
 
 uint32_t wstag_unusable_count() { return unusable_marks_used; }

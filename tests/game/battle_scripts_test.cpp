@@ -4,6 +4,7 @@
 // bounds of a script from the disc, and the defeat animation.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -547,6 +548,36 @@ TEST_F(BattleScripts, WaitingForTheModelToFinish) {
     ASSERT_NE(a, nullptr);
     EXPECT_NE(at(a, BATTLE_ANIM_FLASH), nullptr) << "and goes on once it has finished";
     finish(a);
+}
+
+// A rise (model command 2, sub-command 5, motion kind 6) lifts the model from the ground to its
+// home height along a quarter sine, 42 / 4096 of the way a step of the battle clock, the first in
+// the frame the script starts it (the script's second, after its set-up); the model lands at its
+// home height and stays there, and the script, waiting for the motion (sub-command 5 with 0),
+// ends after it.
+TEST_F(BattleScripts, ARiseLiftsTheModelFromTheGroundToItsHomeHeight) {
+    const int32_t HOME_Y = -800, STEPS = 97; // 42 x 97 = 4074; the 98th step passes 4095
+    scripts_put({{1, {2, 5, 0, 6, 2, 5, 0, 0, 0}}});
+    battle_model_control* model = battle_scene_find(0);
+    model->home_position[1] = (int16_t)HOME_Y;
+    model->position[1] = 0;
+    battle_clock_set_mode(BATTLE_CLOCK_NORMAL);
+    task_object* task = &anim_of(1)->anim.task;
+    std::vector<int16_t> heights; // the model's y after each frame while the script runs
+    for (int32_t n = 0; n < 200 && task; n++) {
+        battle_clock_tick();
+        task = heap_objects.task_run(task);
+        heights.push_back(model->position[1]);
+    }
+    EXPECT_EQ(task, nullptr) << "the script ends once the motion has landed";
+    ASSERT_GE(heights.size(), (size_t)STEPS + 2);
+    EXPECT_EQ(heights[0], 0) << "on the ground while the script sets up";
+    for (int32_t k = 1; k <= STEPS; k++) {
+        const double sine_at = HOME_Y * std::sin(42.0 * k * M_PI / 8192.0);
+        EXPECT_NEAR(heights[(size_t)k], sine_at, 2.0) << "step " << k;
+        EXPECT_LE(heights[(size_t)k], heights[(size_t)k - 1]) << "step " << k << ": it only rises";
+    }
+    for (size_t n = STEPS + 1; n < heights.size(); n++) EXPECT_EQ(heights[n], HOME_Y) << "landed, frame " << n + 1;
 }
 
 TEST_F(BattleScripts, ReactionsOfTheOtherSide) {

@@ -11,6 +11,7 @@
 
 #include "game/battle_fixtures.h"
 #include "game/field_fixtures.h"
+#include "game/import_scope.h"
 #include "game/sound_recorder.h"
 #include "game/stage_script_fixtures.h"
 #include "runtime/core/bytes.h"
@@ -32,6 +33,8 @@
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
 #include "src/main/message.h"
+#include "src/wstag/wstag.h"
+#include "src/wstag/wstag_import.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
 #include "support/test_support.h"
@@ -781,6 +784,63 @@ TEST_F(FieldObjects, ARecordOfKind0ShowsItsMarkOfStyle0AndConfirmingDoesNothing)
         run(2, {CONFIRM, 0});
         EXPECT_EQ(player->task.substate == ACTOR_DROP, c.attribute == 3) << "only the drop acts";
         EXPECT_EQ(main->task.state, 1) << "nobody leaves";
+        TearDown();
+    }
+}
+
+// A stage whose first map-object table holds two records before its second table begins: the
+// import keeps those two, and the second table's door follows them in the stage's pool. An
+// attribute naming index 2 reads past the first table's records: no object, so no mark, no
+// sound and a confirm does nothing; index 1 still names the first table's drop.
+TEST_F(FieldObjects, AnIndexPastTheImportedRecordsNamesNoObject) {
+    import_scope scope{{stage_file::FIELD_TABLE_1, stage_file::FIELD_TABLE_3}};
+    static wstag_tables tables;
+    wstag_desc two = *wstag_desc_named("WSTAG201");
+    two.init.tables |= WSTAG_MAP_OBJECTS_TWO;
+    two.data = &tables;
+    std::vector<uint8_t> image = stage_file::stage_image(stage_file::descriptor_recipe(two, {}, {}));
+    // The first table's two records fill its room but for 16 bytes: no end record follows them.
+    std::vector<uint8_t> first = map_objects_build({object(5, {0}), object(4, {2})});
+    first.resize(2 * MAP_OBJECT_BYTES);
+    const std::vector<uint8_t> second = map_objects_build({object(1, {0x215, 30, 40, 6, 0, 0, 0})});
+    ASSERT_LT(first.size(), (size_t)(stage_file::OBJECTS_2 - stage_file::OBJECTS));
+    std::copy(first.begin(), first.end(), image.begin() + (stage_file::OBJECTS - stage_file::BASE));
+    std::copy(second.begin(), second.end(), image.begin() + (stage_file::OBJECTS_2 - stage_file::BASE));
+    char failure[240] = "";
+    testing::internal::CaptureStderr();
+    const bool imported = wstag_import_overlay(two, image.data(), (uint32_t)image.size(), 0, stage_file::ENTRY, failure,
+                                               sizeof failure);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(imported) << failure;
+    ASSERT_EQ(tables.map_object_choices[1], tables.map_object_choices[0] + 2 * MAP_OBJECT_BYTES)
+        << "the second table's door lies where a third record of the first would";
+    struct {
+        const char* shows;
+        uint8_t attribute;
+        bool marked;
+    } cases[] = {
+        {"index 1, the first table's drop", 1, true},
+        {"index 2, past the first table's two records", 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        SetUp();
+        wstag_tables_enter(two);
+        field_stage_info.map_objects = tables.map_object_choices[0]; // as stage_init stores it
+        zone(c.attribute);
+        field_place(owner, 1) = field_map_objects_new(0);
+        sound_recorder_install();
+        run(2);
+        EXPECT_EQ(mark() != nullptr, c.marked);
+        EXPECT_EQ(recorded_sounds().empty(), !c.marked) << "the mark's sound";
+        recorded_sounds().clear();
+        run(2, {CONFIRM, 0});
+        EXPECT_EQ(player->task.substate == ACTOR_DROP, c.marked);
+        EXPECT_EQ(main->task.state, 1) << "nobody leaves";
+        EXPECT_NE(player->task.substate, ACTOR_DOOR_WALK);
+        if (!c.marked) {
+            EXPECT_TRUE(recorded_sounds().empty());
+        }
         TearDown();
     }
 }

@@ -10,6 +10,7 @@
 
 #include "game/message_fixture.h"
 #include "runtime/cd/cd_drive.h"
+#include "runtime/core/log.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/psyq/ordering_table.h"
 #include "runtime/psyq/vsync.h"
@@ -34,6 +35,8 @@ struct sprite_rect {
     uint32_t u, v, w, h;
     bool operator==(const sprite_rect&) const = default;
 };
+
+uint16_t shown_code(const message_window* w) { return (uint16_t)(w->texts[0].data[0] << 8 | w->texts[0].data[1]); }
 
 class MessageBoxes : public MessageFixture {
 protected:
@@ -64,30 +67,37 @@ protected:
     }
 
     task_object* place(int32_t n) const { return root ? ((task_object**)root->work)[n] : nullptr; }
+
+    // A cursor at (40, 50) as the root, after its first frame at clock 0.
+    message_cursor* cursor_started() {
+        message_cursor* c = message_cursor_new(LAYER_KEY, 0, 40, 50);
+        root = &c->task;
+        frame();
+        return c;
+    }
+
+    // Frames at these clocks, the cursor's window showing the frame of each step's code.
+    struct cursor_step {
+        int32_t clock;
+        uint16_t code;
+    };
+    void expect_cursor(const message_window* w, const std::vector<cursor_step>& steps) {
+        for (const cursor_step& s : steps) {
+            gfx_module.clock = s.clock;
+            frame();
+            EXPECT_EQ(shown_code(w), s.code) << "at clock " << s.clock;
+        }
+    }
 };
 
-uint16_t shown_code(const message_window* w) { return (uint16_t)(w->texts[0].data[0] << 8 | w->texts[0].data[1]); }
-
 TEST_F(MessageBoxes, TheCursorRestsOnFrameZeroThenCyclesFramesOneToFour) {
-    message_cursor* c = message_cursor_new(LAYER_KEY, 0, 40, 50);
-    root = &c->task;
-    frame();
+    message_cursor* c = cursor_started();
     auto* w = (message_window*)place(0);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->x, 40);
     EXPECT_EQ(w->y, 50);
-    struct {
-        int32_t clock;
-        uint16_t code;
-    } steps[] = {
-        {31, 0x8185}, {32, 0x8186}, {37, 0x8186}, {38, 0x8187}, {44, 0x8188},
-        {50, 0x8187}, {56, 0x8185}, {87, 0x8185}, {88, 0x8186},
-    };
-    for (const auto& s : steps) {
-        gfx_module.clock = s.clock;
-        frame();
-        EXPECT_EQ(shown_code(w), s.code) << "at clock " << s.clock;
-    }
+    expect_cursor(w, {{31, 0x8185}, {32, 0x8186}, {37, 0x8186}, {38, 0x8187}, {44, 0x8188},
+                      {50, 0x8187}, {56, 0x8185}, {87, 0x8185}, {88, 0x8186}});
     c->cursor_set_hold(c, 1);
     for (int32_t t : {100, 200}) {
         gfx_module.clock = t;
@@ -106,6 +116,20 @@ TEST_F(MessageBoxes, TheCursorRestsOnFrameZeroThenCyclesFramesOneToFour) {
     EXPECT_EQ(w->x, 70);
     EXPECT_EQ(w->palette_row, 3);
     EXPECT_TRUE(w->message_is_visible(w));
+}
+
+// The two times take effect at once: set while the cursor rests, its rest ends after the new
+// rest time and it cycles at the new frame time.
+TEST_F(MessageBoxes, TheCursorsRestAndFrameTimesTakeEffectAtOnce) {
+    message_cursor* c = cursor_started();
+    auto* w = (message_window*)place(0);
+    ASSERT_NE(w, nullptr);
+    gfx_module.clock = 10;
+    frame();
+    c->cursor_set_rest_time(c, 12);
+    c->cursor_set_frame_time(c, 2);
+    expect_cursor(w, {{11, 0x8185}, {12, 0x8186}, {13, 0x8186}, {14, 0x8187}, {16, 0x8188},
+                      {18, 0x8187}, {20, 0x8185}, {31, 0x8185}, {32, 0x8186}});
 }
 
 TEST_F(MessageBoxes, ThePromptBoxOpensShowsItsArrowWhileWaitingAndFadesOut) {
@@ -354,6 +378,31 @@ TEST_F(MessageBoxes, TheBalloonsFrameFollowsItsLayout) {
         EXPECT_EQ(text->x, 100 - 8 - (c.layout < 2 ? 120 : 0)) << row << ": the text window moves with the balloon";
         EXPECT_EQ(text->y, 90 - 50) << row;
         EXPECT_TRUE(drawn({100 + 2 * c.layout, 130, c.tail_u, 64, WINDOW_TAIL_SIDE, WINDOW_TAIL_SIDE})) << row << ": and so does the tail";
+        TearDown();
+    }
+}
+
+// A layout the table does not hold opens the balloon as layout 0, with a line in the log.
+TEST_F(MessageBoxes, ABalloonOfAnUnknownLayoutOpensAsLayoutZero) {
+    const bytes table = table_of(text_of_width(120)); // 120 wide
+    for (int32_t layout : {-1, 4, 255}) {
+        SetUp();
+        install_layouts();
+        const std::string row = "layout " + std::to_string(layout);
+        message_balloon* b = message_balloon_open(LAYER_KEY, 160, 120, table.data(), 0, layout);
+        ASSERT_GT(log_ring_count(), 0) << row;
+        EXPECT_STREQ(log_ring_line(log_ring_count() - 1),
+                     ("message: balloon layout " + std::to_string(layout) + " does not exist: layout 0 is used").c_str())
+            << row;
+        root = &b->task;
+        for (int32_t i = 0; i < 25 && root->state != 1; i++) frame();
+        ASSERT_EQ(root->state, 1) << row;
+        frame();
+        EXPECT_TRUE(drawn({160, 160, 32, 64, WINDOW_TAIL_SIDE, WINDOW_TAIL_SIDE})) << row << ": layout 0's tail";
+        EXPECT_TRUE(drawn({160 - 20 - 120, 50, 0, 64, WINDOW_EDGE_W, WINDOW_EDGE_H})) << row << ": its left edge";
+        EXPECT_TRUE(drawn({160 + 100, 50, 16, 64, WINDOW_EDGE_W, WINDOW_EDGE_H})) << row << ": its right edge";
+        auto* text = (message_window*)((task_object**)b->task.work)[BALLOON_CHILD_TEXT];
+        EXPECT_EQ(text->x, 160 - 8 - 120) << row << ": the text window left of the anchor";
         TearDown();
     }
 }

@@ -50,9 +50,11 @@ enum : uint16_t {
 };
 enum : int32_t { FIELD_MAP = 0x0203, ANIM_FILE = 606, CHOOSE_MEMBER = 5 }; // trainings 1 and 13 share file 606
 
-std::vector<uint8_t> texts() {
+// Entry n reads "Tn", but for those given.
+std::vector<uint8_t> texts(const std::map<int32_t, std::string>& given = {}) {
     std::vector<std::string> entries;
     for (int32_t n = 0; n < 120; n++) entries.push_back("T" + std::to_string(n));
+    for (const auto& [n, text] : given) entries[(size_t)n] = text;
     return string_table(entries);
 }
 
@@ -257,6 +259,16 @@ struct training_run {
             h.frame();
         }
         return false;
+    }
+    // From the member choice through three failed trials of course 0 to the summary (entry 113),
+    // shown with one Circle; its window while it prints, null when the run did not get there.
+    message_window* to_failed_summary() {
+        if (!pay(0)) return nullptr;
+        h.random_draws = {99, 99, 99};
+        if (!to_summary()) return nullptr;
+        press(CIRCLE);
+        if (!run() || run()->task.substate != TRAINING_RUN_SUMMARY + 1) return nullptr;
+        return (message_window*)screen_place(&run()->task, 0);
     }
     // The summary shown with one Circle; once its text is done the run ends with no further
     // press, back at the member choice.
@@ -495,12 +507,8 @@ TEST_F(TrainingScreen, AFailedTrialAloneStoresNoGain) {
 
 TEST_F(TrainingScreen, TheRunEndsWithoutAPressOnceTheSummaryIsDone) {
     training_run t(0);
-    ASSERT_TRUE(t.pay(0));
-    t.h.random_draws = {99, 99, 99};
-    ASSERT_TRUE(t.to_summary());
-    t.press(CIRCLE);
-    ASSERT_EQ(t.run()->task.substate, TRAINING_RUN_SUMMARY + 1);
-    auto* text = (message_window*)screen_place(&t.run()->task, 0);
+    message_window* text = t.to_failed_summary();
+    ASSERT_NE(text, nullptr);
     size_t first = t.h.records.size();
     // No button from here: the run waits while the summary prints, then ends by itself.
     int32_t printing = 0;
@@ -515,6 +523,51 @@ TEST_F(TrainingScreen, TheRunEndsWithoutAPressOnceTheSummaryIsDone) {
         for (uint32_t id : t.h.records[r].sounds)
             if (id == 0x4001C) sounds.push_back(id);
     EXPECT_EQ(sounds.size(), 1u) << "the end of the summary plays its sound once";
+    EXPECT_TRUE(t.to_member_choice());
+}
+
+// A summary of two pages: the text of three failures (entry 113) here shows the digits 1 and 2,
+// waits for the button (kind 2) and breaks to a page of the digits 3 and 4. While a page prints,
+// Circle plays its sound and nothing more: the page goes on at its pace. At the wait the run
+// waits too; Circle there turns to the next page, which prints where the first one stood, and
+// once the text is done the run ends by itself.
+TEST_F(TrainingScreen, CircleWhileTheSummaryPrintsOnlySoundsAndAtItsWaitTurnsThePage) {
+    training_run t(0, 3, {}, texts({{113, std::string{5, 6, 2, 2, 2, 2, 3, 7, 8}}}));
+    message_window* text = t.to_failed_summary();
+    ASSERT_NE(text, nullptr);
+    const auto list_confirms = [](const std::vector<uint32_t>& sounds) {
+        return std::count(sounds.begin(), sounds.end(), (uint32_t)TRAINING_SOUND_LIST_CONFIRM);
+    };
+    // The first page prints a glyph every 7 frames: a Circle after its first glyph.
+    ASSERT_TRUE(t.until([&] { return text->reveal - text->page_start >= 1; }, 20));
+    const int32_t revealed = text->reveal;
+    const std::vector<uint32_t> printing = t.press(CIRCLE);
+    EXPECT_EQ(list_confirms(printing), 1) << "Circle's sound while the page prints";
+    EXPECT_LE(text->reveal, revealed + 1) << "and the page goes on at its pace";
+    EXPECT_FALSE(text->message_is_waiting(text));
+    ASSERT_TRUE(t.until([&] { return text->message_is_waiting(text); }, 40));
+    t.h.frames(30);
+    ASSERT_NE(t.run(), nullptr) << "the run waits with the text";
+    EXPECT_TRUE(text->message_is_waiting(text));
+    const std::string first = t.picture("training_summary_first_page");
+    ASSERT_NE(first, "");
+    std::fprintf(stderr, "picture: %s\n", first.c_str());
+    const std::vector<int> one = screen_glyph_rgb(5, 0), three = screen_glyph_rgb(7, 0);
+    screen_expect_pixels(first, {{"the first page's 1", 118, 196, one[0], one[1], one[2]}});
+    const std::vector<uint32_t> turning = t.press(CIRCLE);
+    EXPECT_EQ(list_confirms(turning), 0) << "Circle at the wait turns the page without the sound";
+    EXPECT_FALSE(text->message_is_waiting(text));
+    ASSERT_TRUE(t.until([&] { return text->page_start > 0 && text->reveal - text->page_start >= 1; }, 20));
+    const std::string second = t.picture("training_summary_second_page");
+    ASSERT_NE(second, "");
+    std::fprintf(stderr, "picture: %s\n", second.c_str());
+    screen_expect_pixels(second, {{"the second page's 3 where the 1 stood", 118, 196, three[0], three[1], three[2]}});
+    size_t from = t.h.records.size();
+    ASSERT_TRUE(t.until([&] { return !t.run(); }, 40)) << "the run ends once its text is done";
+    std::vector<uint32_t> ending;
+    for (size_t r = from; r < t.h.records.size(); r++)
+        ending.insert(ending.end(), t.h.records[r].sounds.begin(), t.h.records[r].sounds.end());
+    EXPECT_EQ(list_confirms(ending), 1);
     EXPECT_TRUE(t.to_member_choice());
 }
 
