@@ -55,24 +55,32 @@ int32_t record_of(int32_t n) {
                                                                                   : MOVIE_LANGUAGE_RECORD + 2;
 }
 
-// A CD command repeated until the drive takes it, a vsync step between tries; false once
-// retries of the movie's start are used up.
-bool command(uint8_t code, const uint8_t* param, int32_t& retries) {
-    while (!movie_cd.cd_control(code, param, nullptr)) {
-        if (++retries > MOVIE_CD_RETRIES) return false;
-        port_wait();
-    }
-    return true;
+// A CD command repeated until the drive takes it, a vsync step between tries.
+void command(uint8_t code, const uint8_t* param) {
+    while (!movie_cd.cd_control(code, param, nullptr)) port_wait();
 }
 
-// Setloc, Setmode and the streaming read, from Setloc again when the read is refused.
-bool stream_start(const uint8_t* position) {
-    int32_t retries = 0;
+// Setloc, Setmode and the streaming read, from Setloc again (a vsync step later) when the read
+// is refused.
+void stream_start(const uint8_t* position) {
     const uint8_t mode = STREAM_MODE;
     for (;;) {
-        if (!command(CDL_SETLOC, position, retries) || !command(CDL_SETMODE, &mode, retries)) return false;
-        if (movie_cd.cd_read2(READ_MODE)) return true;
-        if (++retries > MOVIE_CD_RETRIES) return false;
+        command(CDL_SETLOC, position);
+        command(CDL_SETMODE, &mode);
+        if (movie_cd.cd_read2(READ_MODE)) return;
+        port_wait();
+    }
+}
+
+// Added before the stream: the file cache shares the drive. A read of the cache that still runs
+// when the stream read starts (the window picture the scene asks for after a movie, when another
+// movie follows) loses its pending command or its sectors to the stream and never ends, and the
+// next file load would wait on it for ever. The cache's reads, queued ones included, end first.
+void file_reads_finish() {
+    for (;;) {
+        cdload_module.cdload_service();
+        if (!cdload_reader.cdload_busy()) return;
+        port_wait();
     }
 }
 
@@ -122,14 +130,10 @@ void movie_start(movie_task_record* m) {
     DecDCToutCallback(movie_strip_done);
     StSetRing(movie.ring, MOVIE_RING_SECTORS);
     StSetStream(STREAM_24_BIT, 1, 0xFFFFFFFF, nullptr, nullptr);
-    const bool streaming = stream_start(m->position);
+    file_reads_finish();
+    stream_start(m->position);
     DecDCTvlcBuild(movie.table);
     movie.end = 0;
-    if (!streaming) {
-        port_log("stqltitl: movie of stream file %u: the drive refused its stream, the movie ends", movie.file);
-        movie.end = 1;
-        return;
-    }
     decode_next(&d);
 }
 

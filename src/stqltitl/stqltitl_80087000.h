@@ -20,7 +20,6 @@ enum : int32_t {
     MOVIE_HEIGHT_MOST = 416,          // 48 bytes a line in the strip buffer, inside video memory at y 36
     MOVIE_RUN_LEVEL_WORDS_MOST = 40959, // with the command word, the run-level buffer's words
     MOVIE_TRIES = 2000,               // of StGetNext for one frame
-    MOVIE_CD_RETRIES = 600,
     MOVIE_STRIP_WORDS = 24, // 16 pixels of 24 bits
     MOVIE_UPLOAD_Y = 36,
     MOVIE_SECOND_X = 480, // rectangle 1's offset

@@ -1,17 +1,19 @@
 // The intro and story movies through the screen harness, on synthetic discs whose stream files
 // hold a few flat-coloured frames encoded here: START and the frame limit, the next map of each
 // record, movie 11 by language, the strips uploaded per frame, a size change, frames that do
-// not fit the buffers, a drive that refuses the stream, a movie without frames after another,
-// and the message windows afterwards.
+// not fit the buffers, a drive that refuses the stream's commands for a while, a file being read
+// when a movie starts, a movie without frames after another, and the message windows afterwards.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "game/screen_harness.h"
 #include "runtime/cd/cd_drive.h"
+#include "runtime/psyq/libcd.h"
 #include "runtime/psyq/libgpu_types.h"
 #include "runtime/psyq/psyq_trace.h"
 #include "runtime/psyq/vram_images.h"
@@ -43,7 +45,12 @@ std::vector<movie_frame> grey_frames(uint32_t first, uint32_t n, uint16_t w = 32
 
 enum : int32_t { TITLE = 0x0E00 };
 
-void drive_tick() { cd_tick(); }
+// The drive's steps, as the vsyncs that ran.
+int32_t drive_vsyncs;
+void drive_tick() {
+    drive_vsyncs++;
+    cd_tick();
+}
 
 struct movie_run {
     screen_harness h;
@@ -65,9 +72,20 @@ struct movie_run {
     task_object* movie_scene() const { return h.scene() ? screen_place(h.scene(), 1) : nullptr; }
     // Frames until a map is requested; the frames run, or -1.
     int32_t frames_to_map(int32_t limit, screen_buttons buttons = {}) {
-        for (int32_t n = 1; n <= limit; n++)
+        for (int32_t n = 1; n <= limit; n++) {
+            if (!file_cache_settles()) return -1;
             if (!h.frame(buttons).maps.empty()) return n;
+        }
         return -1;
+    }
+    // Once the movie's task has ended, the scene's next frame loads the font through the file
+    // cache, which first waits for the cache's read to end: here that wait is bounded, so that a
+    // read that never ends fails the test instead of hanging it.
+    bool file_cache_settles() {
+        if (!movie_scene() || movie_scene()->state != 1 || screen_place(movie_scene(), 0)) return true;
+        for (int32_t v = 0; v < 600 && cdload_reader.cdload_busy(); v++) vsync_tick();
+        EXPECT_FALSE(cdload_reader.cdload_busy()) << "the file cache's read never ends: the next load waits for ever";
+        return !cdload_reader.cdload_busy();
     }
 };
 
@@ -334,33 +352,104 @@ TEST(Movie, FramesThatDoNotFitTheBuffersAreSkippedWithOneLine) {
     }
 }
 
-// A drive that refuses every Setloc.
-int32_t setloc_refusals;
-int32_t refusing_control(uint8_t code, const uint8_t*, uint8_t*) {
-    if (code == 2) {
-        setloc_refusals++;
-        return 0;
+// A drive that refuses Setloc, Setmode and the stream's read a number of times each, and notes
+// every try with the vsync it came in.
+struct drive_try {
+    char what; // 'S' Setloc, 'M' Setmode, 'R' the stream's read
+    int32_t vsync;
+    bool taken;
+    bool operator==(const drive_try&) const = default;
+    friend void PrintTo(const drive_try& t, std::ostream* os) {
+        *os << t.what << " at vsync " << t.vsync << (t.taken ? " taken" : " refused");
     }
-    return 1;
+};
+struct refusing_drive {
+    int32_t setloc = 0, setmode = 0, read2 = 0; // refusals left
+    std::vector<drive_try> tries;
+} refusing;
+int32_t refusing_control(uint8_t code, const uint8_t* param, uint8_t* result) {
+    int32_t& left = code == 2 ? refusing.setloc : refusing.setmode;
+    const bool taken = left-- <= 0;
+    refusing.tries.push_back({code == 2 ? 'S' : 'M', drive_vsyncs, taken});
+    return taken ? CdControl(code, param, result) : 0;
+}
+int32_t refusing_read2(uint32_t mode) {
+    const bool taken = refusing.read2-- <= 0;
+    refusing.tries.push_back({'R', drive_vsyncs, taken});
+    return taken ? CdRead2(mode) : 0;
+}
+void drive_refuses(const refusing_drive& d) {
+    refusing = d;
+    movie_cd = {refusing_control, refusing_read2};
 }
 
-TEST(Movie, ADriveThatRefusesItsStreamEndsTheMovieWithItsNextMap) {
-    // Movie 10 plays first and leads to movie 11 in the same overlay, which then meets a drive
-    // that refuses every Setloc.
-    movie_run run(0x0E0B, {{2035, stream_file({{5000}})}, {2070, stream_file(grey_frames(1, 4))}});
+TEST(Movie, ARefusedCommandIsTriedAgainAVsyncLaterUntilTheDriveTakesIt) {
+    // Movie 10 plays first and leads to movie 11 in the same overlay, which meets the drive.
+    std::vector<movie_frame> frames = grey_frames(1, 4);
+    frames.push_back({1649});
+    movie_run run(0x0E0B, {{2035, stream_file({{5000}})}, {2070, stream_file(frames)}});
     ASSERT_GT(run.frames_to_map(60), 0);
-    ASSERT_EQ(screen_maps(run.h.records), (std::vector<screen_map_request>{{0x0E0C, 0}}));
-    movie_cd.cd_control = refusing_control;
-    setloc_refusals = 0;
-    testing::internal::CaptureStderr();
-    const int32_t n = run.frames_to_map(20);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_GT(n, 0);
-    EXPECT_EQ(setloc_refusals, 601) << "the first try and 600 retries";
-    EXPECT_NE(err.find("stqltitl: movie of stream file 2070: the drive refused its stream, the movie ends"),
-              std::string::npos)
-        << err;
-    EXPECT_EQ(screen_maps(run.h.records), (std::vector<screen_map_request>{{0x0E0C, 0}, {0x02D7, 0}}));
+    drive_refuses({3, 2, 1, {}});
+    ASSERT_GT(run.frames_to_map(120), 0);
+    EXPECT_EQ(screen_maps(run.h.records), (std::vector<screen_map_request>{{0x0E0C, 0}, {0x02D7, 0}}))
+        << "movie 11 played its stream to the frame limit";
+    ASSERT_FALSE(refusing.tries.empty());
+    std::vector<drive_try> tries = refusing.tries;
+    for (drive_try& t : tries) t.vsync -= refusing.tries[0].vsync;
+    // Each refusal costs a vsync; a refused read starts again from Setloc.
+    const std::vector<drive_try> expected = {
+        {'S', 0, false}, {'S', 1, false}, {'S', 2, false}, {'S', 3, true}, {'M', 3, false}, {'M', 4, false},
+        {'M', 5, true},  {'R', 5, false}, {'S', 6, true},  {'M', 6, true}, {'R', 6, true},
+    };
+    EXPECT_EQ(tries, expected);
+}
+
+// The words set at the font's place in video memory above the movie's picture, which the
+// movie clears.
+int32_t font_words() {
+    std::vector<uint16_t> font(16 * 36);
+    const vram_rect at = {MESSAGE_FONT_X, MESSAGE_FONT_Y, 16, 36};
+    StoreImage(&at, font.data());
+    int32_t set = 0;
+    for (uint16_t w : font) set += w != 0;
+    return set;
+}
+
+TEST(Movie, AFileBeingReadWhenAMovieStartsArrivesAndTheGameGoesOnAfterIt) {
+    struct start_case {
+        const char* what;
+        int32_t refusals;
+    } cases[] = {
+        {"the drive takes the stream at once", 0},
+        {"the drive refuses the stream twice, then takes it", 2},
+    };
+    const game_disc_file window_picture = game_disc_window_files()[1];
+    ASSERT_EQ(window_picture.id, (int32_t)MESSAGE_GRAPHICS_FILE);
+    for (const start_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Movie 10 leads to movie 11 in the same overlay: the window picture that the scene asks
+        // the file cache for after movie 10 is still being read when movie 11 starts its stream.
+        std::vector<movie_frame> ten = grey_frames(1, 2), eleven = grey_frames(1, 8);
+        ten.push_back({5000});
+        eleven.push_back({1649});
+        movie_run run(0x0E0B, {{2035, stream_file(ten)}, {2070, stream_file(eleven)}});
+        ASSERT_GT(run.frames_to_map(60), 0);
+        ASSERT_EQ(screen_maps(run.h.records), (std::vector<screen_map_request>{{0x0E0C, 0}}));
+        drive_refuses({0, 0, c.refusals, {}});
+        // Movie 11 plays its stream to the frame limit, and the scene goes on to the next map.
+        ASSERT_GT(run.frames_to_map(300), 0);
+        std::vector<bool> reads, wanted(c.refusals, false);
+        wanted.push_back(true);
+        for (const drive_try& t : refusing.tries)
+            if (t.what == 'R') reads.push_back(t.taken);
+        EXPECT_EQ(reads, wanted) << "the stream's read tried until the drive takes it";
+        EXPECT_EQ(screen_maps(run.h.records), (std::vector<screen_map_request>{{0x0E0C, 0}, {0x02D7, 0}}));
+        EXPECT_GT(font_words(), 0) << "the font loaded again";
+        const uint8_t* picture = cdload_module.cdload_load_file(MESSAGE_GRAPHICS_FILE);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(std::vector<uint8_t>(picture, picture + window_picture.data.size()), window_picture.data)
+            << "the window picture holds its file's bytes";
+    }
 }
 
 TEST(Movie, AMovieWithoutFramesAfterAnotherUploadsNothing) {
@@ -388,15 +477,6 @@ TEST(Movie, AMovieWithoutFramesAfterAnotherUploadsNothing) {
 
 TEST(Movie, MessageWindowsDrawAgainAfterAMovie) {
     movie_run run(0x0E01, {{2380, stream_file(grey_frames(1, 6))}});
-    // The font's place in video memory above the movie's picture, which the movie clears.
-    auto font_words = [] {
-        std::vector<uint16_t> font(16 * 36);
-        const vram_rect at = {MESSAGE_FONT_X, MESSAGE_FONT_Y, 16, 36};
-        StoreImage(&at, font.data());
-        int32_t set = 0;
-        for (uint16_t w : font) set += w != 0;
-        return set;
-    };
     run.h.frames(5);
     EXPECT_EQ(font_words(), 0) << "cleared by the movie";
     ASSERT_GT(run.frames_to_map(60, {PAD_START, 0}), 0);
