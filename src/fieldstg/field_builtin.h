@@ -78,6 +78,7 @@ static_assert(sizeof(field_choice_record) == 8);
 struct field_builtin_data_record {
     uint8_t* map_sprites;
     const uint8_t* map_objects;
+    int32_t map_object_records; // of an imported table, which the map objects read no further than; 0: not counted
     const field_actor_placement* const* actors;
     const uint8_t* sprite_sheets;
     uint32_t sprite_sheet_records; // of an imported table, which actors bound their sheets by; 0: not counted

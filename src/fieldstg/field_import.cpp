@@ -545,6 +545,7 @@ bool field_builtin_tables_convert(const boot_executable& fieldstg, const uint8_t
                                   size_t failure_size) {
     field_builtin_data.map_sprites = nullptr;
     field_builtin_data.map_objects = nullptr;
+    field_builtin_data.map_object_records = 0;
     field_builtin_data.actors = nullptr;
     field_builtin_data.sprite_sheets = nullptr;
     field_builtin_data.sprite_sheet_records = 0;
@@ -591,6 +592,7 @@ bool field_builtin_tables_convert(const boot_executable& fieldstg, const uint8_t
         return false;
     field_builtin_data.map_sprites = tables.map_sprites;
     field_builtin_data.map_objects = tables.map_objects;
+    field_builtin_data.map_object_records = tables.map_object_records;
     field_builtin_data.actors = tables.actors;
     field_builtin_data.sprite_sheets = tables.sprite_sheets;
     field_builtin_data.sprite_sheet_records = tables.sprite_sheet_records;

@@ -2,12 +2,15 @@
 // the game mode, the two-way choice prompt that an introduction leads to (with the window
 // sprites' boxes it and the stage scripts' menus draw), and the answers' completion handlers
 // that set the scene's story flags.
+#include <cstring>
+
 #include "runtime/core/game_sections.h"
 #include "runtime/core/log.h"
 #include "src/fieldstg/field_actor.h"
 #include "src/fieldstg/field_builtin.h"
 #include "src/fieldstg/field_map_tasks.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
+#include "src/fieldstg/fieldstg_8008D2C0.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
 #include "src/main/flags.h"
@@ -203,6 +206,10 @@ void field_builtin_stage_init() {
     s.sprite_sheets = field_builtin_data.sprite_sheets;
     if (field_builtin_data.sprite_sheet_records)
         field_counted_sheets = {field_builtin_data.sprite_sheets, field_builtin_data.sprite_sheet_records};
+    // The map objects read no index past the imported table's records (another table follows).
+    memset(field_object_tables, 0, sizeof field_object_tables);
+    if (field_builtin_data.map_object_records)
+        field_object_tables[0] = {field_builtin_data.map_objects, field_builtin_data.map_object_records};
     s.events = field_builtin_events;
     s.texture_file = FIELD_BUILTIN_TEXTURE_FILE;
     s.start_x = FIELD_BUILTIN_START_X * 256;

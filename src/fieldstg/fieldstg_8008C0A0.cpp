@@ -9,6 +9,7 @@
 #include "runtime/core/game_sections.h"
 #include "runtime/core/log.h"
 #include "src/fieldstg/field_map_tasks.h"
+#include "src/fieldstg/fieldstg_8008D2C0.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
 #include "src/main/gamestate.h"
@@ -23,8 +24,6 @@ GAME_BSS(fieldstg) field_entry_table field_entry_tables[MAP_ENTRY_TABLES];
 namespace {
 
 enum : int32_t {
-    OBJECT_BYTES = 24,
-    OBJECT_KIND = 8,
     KIND_CLIMB_UP = 2,
     KIND_CLIMB_DOWN = 3,
     KIND_DROP = 4,
@@ -87,13 +86,15 @@ bool tree_read(int32_t level, uint32_t index, uint32_t* value) {
 // The quarter of a node that the point lies in at that bit: top-left 0 to bottom-right 3.
 uint32_t quarter(int32_t x, int32_t y, int32_t bit) { return (y & bit ? 2 : 0) + (x & bit ? 1 : 0); }
 
+// Whether an object of the kind comes before the first of kind 0. Changed from the console, whose
+// scan ran on until a record of kind 0: it ends at the table's last record too, since the bytes
+// after it are another table's.
 bool object_kind_present(int32_t kind) {
-    const uint8_t* objects = field_stage_info.map_objects;
-    for (const uint8_t* r = objects; r; r += OBJECT_BYTES) {
-        int32_t k = le16(r + OBJECT_KIND);
-        if (k == 0) break;
-        if (k == kind) return true;
-    }
+    const auto* objects = (const map_object*)field_stage_info.map_objects;
+    if (!objects) return false;
+    const int32_t records = field_object_records(field_stage_info.map_objects);
+    for (int32_t i = 0; i < records && objects[i].kind != 0; i++)
+        if (objects[i].kind == kind) return true;
     return false;
 }
 

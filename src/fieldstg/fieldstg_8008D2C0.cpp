@@ -75,13 +75,6 @@ bool faces_class(const field_actor* player, int32_t facing_class) {
     return d == 0 || d == 1 || d == FACINGS - 1;
 }
 
-// The records of a table: a listed table's count, else all that the index can name.
-int32_t records_of(const map_object* table) {
-    for (const field_entry_table& t : field_object_tables)
-        if (t.table && t.table == (const uint8_t*)table) return t.records;
-    return MAP_OBJECT_INDEX + 1;
-}
-
 // The record that the attribute names and whose conditions hold, or null. A record of kind 0
 // ends only the loader's scan for the objects' files: here it is an object like the others, a
 // mark of style 0 with nothing after it. Changed from the console, which read any index the
@@ -90,7 +83,7 @@ int32_t records_of(const map_object* table) {
 const map_object* record_of(const field_objects* o, int32_t attribute) {
     if (attribute == 0 || !o->table) return nullptr;
     const int32_t index = attribute & MAP_OBJECT_INDEX;
-    if (index >= records_of(o->table)) return nullptr;
+    if (index >= field_object_records((const uint8_t*)o->table)) return nullptr;
     const map_object* r = &o->table[index];
     if (!flag_holds(r->flag_a, r->value_a) || !flag_holds(r->flag_b, r->value_b)) return nullptr;
     if (needs_facing(r->kind) && !faces_class(o->player, attribute >> 5)) return nullptr;
@@ -219,6 +212,12 @@ void lose_player(field_objects* o) {
 }
 
 } // namespace
+
+int32_t field_object_records(const uint8_t* table) {
+    for (const field_entry_table& t : field_object_tables)
+        if (t.table && t.table == table) return t.records;
+    return MAP_OBJECT_INDEX + 1;
+}
 
 task_object* field_map_objects_new(int32_t) {
     auto* o = (field_objects*)task_create(field_objects_task, sizeof(field_objects),

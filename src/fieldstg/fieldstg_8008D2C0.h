@@ -38,8 +38,11 @@ struct field_objects {
     const map_object* record;
 };
 
-// The map-object tables the stage data gives with their record counts (entering a stage overlay
-// fills them): an index at or past a listed table's records names no object.
+// The map-object tables the stage data gives with their record counts (entering a stage overlay,
+// or the built-in stage's init, fills them): an index at or past a listed table's records names
+// no object.
 extern field_entry_table field_object_tables[MAP_OBJECT_TABLES];
+// The records of a map-object table: a listed table's count, else all that the index can name.
+int32_t field_object_records(const uint8_t* table);
 
 void field_objects_task(task_object* task, void* work);

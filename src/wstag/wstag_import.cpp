@@ -1795,10 +1795,11 @@ bool wstag_map_tables_import(const uint8_t* bytes, uint32_t base, uint32_t size,
     wstag_tables t{};
     int32_t highest_sheet = -1;
     if (at.map_sprites && !o.pieces(at.map_sprites, t)) return false;
-    if (at.map_objects && !(t.map_objects = o.objects(at.map_objects))) return false;
+    if (at.map_objects && !(t.map_objects = o.objects(at.map_objects, &t.map_object_records[0]))) return false;
     if (at.actors && !o.actors(at.actors, t, &highest_sheet)) return false;
     if (at.sprite_sheets && !o.sheets(at.sprite_sheets, t, highest_sheet)) return false;
-    *out = {(uint8_t*)t.map_sprites, t.map_objects, t.actors, t.sprite_sheets, t.sprite_sheet_records, o.pool.used};
+    *out = {(uint8_t*)t.map_sprites, t.map_objects, t.map_object_records[0], t.actors, t.sprite_sheets,
+            t.sprite_sheet_records, o.pool.used};
     return true;
 }
 

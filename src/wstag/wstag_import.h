@@ -108,6 +108,7 @@ struct wstag_map_table_addresses {
 struct wstag_map_tables {
     uint8_t* map_sprites;
     const uint8_t* map_objects;
+    int32_t map_object_records;
     const field_actor_placement* const* actors;
     const uint8_t* sprite_sheets;
     uint32_t sprite_sheet_records;

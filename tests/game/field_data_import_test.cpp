@@ -19,6 +19,7 @@
 #include "src/fieldstg/field_builtin.h"
 #include "src/fieldstg/field_encounters.h"
 #include "src/fieldstg/field_transitions.h"
+#include "src/fieldstg/fieldstg_8008D2C0.h"
 #include "src/fieldstg/fieldstg_8008E9A0.h"
 #include "src/fieldstg/fieldstg_8008F000.h"
 #include "src/fieldstg/fieldstg_80091800.h"
@@ -762,6 +763,10 @@ TEST_F(FieldDataInProcess, TheBuiltInStagesMapTablesAreWhereItsInitPoints) {
         EXPECT_EQ(field_stage_info.actors, d.actors);
         EXPECT_EQ(field_counted_sheets.sheets, d.sprite_sheets);
         EXPECT_EQ(field_counted_sheets.records, 7u);
+        // The map objects read no further than the table's room before the characters' list: its
+        // four records and six of zeros.
+        EXPECT_EQ(field_stage_info.map_objects, d.map_objects);
+        EXPECT_EQ(field_object_records(d.map_objects), 10);
         field_counted_sheets = {};
     }
 }

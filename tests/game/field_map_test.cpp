@@ -414,6 +414,56 @@ bool queued(int32_t file) {
     return false;
 }
 
+// Runs the map loader to its end on the current stage info, with none of the objects' files
+// queued before.
+void run_map_loader(const char* shows) {
+    for (cdload_slot& slot : cdload_module.slots)
+        if (slot.file >= MAP_DROP_FILE && slot.file <= MAP_CLIMB_FILE) slot = {};
+    task_object* owner = field_owner_new(1);
+    field_place(owner, 0) = field_map_loader_new();
+    battle_run_frames(owner, 8);
+    EXPECT_EQ(field_place(owner, 0), nullptr) << shows << ": the loader has ended";
+}
+
+// Imports WSTAG201 with two map-object tables into *two (an import_scope must live): the first
+// table holds the two records given and fills its room but for 16 bytes, so no end record
+// follows them; the import keeps those two, and the second table follows them directly in the
+// stage's pool. False, with the failure added, when it does not.
+bool two_tables_import(wstag_desc* two, const std::vector<map_object>& first_records,
+                       const std::vector<map_object>& second_records) {
+    static wstag_tables tables;
+    *two = *wstag_desc_named("WSTAG201");
+    two->init.tables |= WSTAG_MAP_OBJECTS_TWO;
+    two->data = &tables;
+    std::vector<uint8_t> image = stage_file::stage_image(stage_file::descriptor_recipe(*two, {}, {}));
+    std::vector<uint8_t> first = map_objects_build(first_records);
+    first.resize(2 * MAP_OBJECT_BYTES);
+    const std::vector<uint8_t> second = map_objects_build(second_records);
+    EXPECT_LT(first.size(), (size_t)(stage_file::OBJECTS_2 - stage_file::OBJECTS));
+    std::copy(first.begin(), first.end(), image.begin() + (stage_file::OBJECTS - stage_file::BASE));
+    std::copy(second.begin(), second.end(), image.begin() + (stage_file::OBJECTS_2 - stage_file::BASE));
+    char failure[240] = "";
+    testing::internal::CaptureStderr();
+    const bool imported = wstag_import_overlay(*two, image.data(), (uint32_t)image.size(), 0, stage_file::ENTRY,
+                                               failure, sizeof failure);
+    testing::internal::GetCapturedStderr();
+    if (!imported) {
+        ADD_FAILURE() << failure;
+        return false;
+    }
+    if (tables.map_object_choices[1] != tables.map_object_choices[0] + 2 * MAP_OBJECT_BYTES) {
+        ADD_FAILURE() << "the second table lies where a third record of the first would";
+        return false;
+    }
+    return true;
+}
+
+// Enters the stage as a visit does, its first map-object table chosen as stage_init stores it.
+void two_tables_enter(const wstag_desc& two) {
+    wstag_tables_enter(two);
+    field_stage_info.map_objects = two.data->map_object_choices[0];
+}
+
 TEST_F(FieldMap, TheLoaderSkipsImagesOutsideTheirFiles) {
     tim_spec spec = {0, true, 4, 4, 16, 1};
     // File 352's entry 2 and the map's texture entry 5 of file 703 point past their files; the
@@ -457,15 +507,33 @@ TEST_F(FieldMap, TheLoaderQueuesTheFilesOfTheMapsObjects) {
         table.insert(table.end(), (uint8_t*)&drop, (uint8_t*)&drop + sizeof drop);
         field_stage_info.map_objects = table.data();
         field_stage_info.text_file = 0;
-        for (cdload_slot& slot : cdload_module.slots)
-            if (slot.file >= MAP_DROP_FILE && slot.file <= MAP_CLIMB_FILE) slot = {};
-        task_object* owner = field_owner_new(1);
-        field_place(owner, 0) = field_map_loader_new();
-        battle_run_frames(owner, 8);
-        EXPECT_EQ(field_place(owner, 0), nullptr) << c.name << ": the loader has ended";
+        run_map_loader(c.name);
         for (int32_t file : c.files) EXPECT_TRUE(queued(file)) << c.name << ": file " << file;
         for (int32_t file : c.absent) EXPECT_FALSE(queued(file)) << c.name << ": file " << file;
     }
+}
+
+// A stage whose first map-object table holds a climb and a door, no end record among them, and
+// whose second table, a drop and a gauge game, follows them in the stage's pool: the loader
+// queues the climbs' file alone, not the files of the other table's objects.
+TEST_F(FieldMap, TheLoaderReadsNoObjectPastTheImportedRecords) {
+    import_scope scope{{stage_file::FIELD_TABLE_1, stage_file::FIELD_TABLE_3}};
+    wstag_desc two;
+    ASSERT_TRUE(two_tables_import(&two, {object(2), object(1)}, {object(4), object(7)}));
+    SetUp();
+    tim_spec spec = {0, true, 4, 4, 16, 1};
+    battle_file_serve(MAP_LOADER_FILE, entry_file({{0}, {0}, tim_build(spec), tim_build(spec)}));
+    two_tables_enter(two);
+    field_stage_info.text_file = 0;
+    run_map_loader("two tables");
+    const struct {
+        int32_t file;
+        bool queued;
+        const char* shows;
+    } files[] = {{MAP_CLIMB_FILE, true, "the first table's climb"},
+                 {MAP_DROP_FILE, false, "the second table's drop"},
+                 {MAP_GAUGE_FILE, false, "the second table's gauge game"}};
+    for (const auto& f : files) EXPECT_EQ(queued(f.file), f.queued) << f.shows;
 }
 
 // The map objects on a running field: the player stands at (PLAYER_X, PLAYER_Y) facing down, in
@@ -791,42 +859,40 @@ TEST_F(FieldObjects, ARecordOfKind0ShowsItsMarkOfStyle0AndConfirmingDoesNothing)
 // A stage whose first map-object table holds two records before its second table begins: the
 // import keeps those two, and the second table's door follows them in the stage's pool. An
 // attribute naming index 2 reads past the first table's records: no object, so no mark, no
-// sound and a confirm does nothing; index 1 still names the first table's drop.
+// sound and a confirm does nothing; index 1 still names the first table's drop. The built-in
+// stage of map 0x210 keeps its table's imported records the same way.
 TEST_F(FieldObjects, AnIndexPastTheImportedRecordsNamesNoObject) {
     import_scope scope{{stage_file::FIELD_TABLE_1, stage_file::FIELD_TABLE_3}};
-    static wstag_tables tables;
-    wstag_desc two = *wstag_desc_named("WSTAG201");
-    two.init.tables |= WSTAG_MAP_OBJECTS_TWO;
-    two.data = &tables;
-    std::vector<uint8_t> image = stage_file::stage_image(stage_file::descriptor_recipe(two, {}, {}));
-    // The first table's two records fill its room but for 16 bytes: no end record follows them.
-    std::vector<uint8_t> first = map_objects_build({object(5, {0}), object(4, {2})});
-    first.resize(2 * MAP_OBJECT_BYTES);
-    const std::vector<uint8_t> second = map_objects_build({object(1, {0x215, 30, 40, 6, 0, 0, 0})});
-    ASSERT_LT(first.size(), (size_t)(stage_file::OBJECTS_2 - stage_file::OBJECTS));
-    std::copy(first.begin(), first.end(), image.begin() + (stage_file::OBJECTS - stage_file::BASE));
-    std::copy(second.begin(), second.end(), image.begin() + (stage_file::OBJECTS_2 - stage_file::BASE));
-    char failure[240] = "";
-    testing::internal::CaptureStderr();
-    const bool imported = wstag_import_overlay(two, image.data(), (uint32_t)image.size(), 0, stage_file::ENTRY, failure,
-                                               sizeof failure);
-    testing::internal::GetCapturedStderr();
-    ASSERT_TRUE(imported) << failure;
-    ASSERT_EQ(tables.map_object_choices[1], tables.map_object_choices[0] + 2 * MAP_OBJECT_BYTES)
-        << "the second table's door lies where a third record of the first would";
+    const map_object door = object(1, {0x215, 30, 40, 6, 0, 0, 0});
+    const std::vector<map_object> first = {object(5, {0}), object(4, {2})};
+    wstag_desc two;
+    ASSERT_TRUE(two_tables_import(&two, first, {door}));
+    // The built-in stage's table as its import gives it: two records, then the next table's door.
+    std::vector<map_object> builtin = first;
+    builtin.push_back(door);
+    const std::vector<uint8_t> builtin_objects = map_objects_build(builtin);
     struct {
         const char* shows;
+        bool builtin;
         uint8_t attribute;
         bool marked;
     } cases[] = {
-        {"index 1, the first table's drop", 1, true},
-        {"index 2, past the first table's two records", 2, false},
+        {"index 1, the first table's drop", false, 1, true},
+        {"index 2, past the first table's two records", false, 2, false},
+        {"map 0x210, index 1, the drop", true, 1, true},
+        {"map 0x210, index 2, past the table's two records", true, 2, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shows);
         SetUp();
-        wstag_tables_enter(two);
-        field_stage_info.map_objects = tables.map_object_choices[0]; // as stage_init stores it
+        if (c.builtin) {
+            field_builtin_data.map_objects = builtin_objects.data();
+            field_builtin_data.map_object_records = 2;
+            field_builtin_stage_init();
+            field_map_data[0] = field_map_data[1] = 0; // no walk maps, as the other stage has
+        } else {
+            two_tables_enter(two);
+        }
         zone(c.attribute);
         field_place(owner, 1) = field_map_objects_new(0);
         sound_recorder_install();
