@@ -363,7 +363,8 @@ void json_write_spaces(FILE* out, int count) {
     for (int i = 0; i < count; i++) fputc(' ', out);
 }
 
-// Integral values within +-2^53 as integers (-0 as 0); all else as %.17g in the C locale.
+// Integral values within +-2^53 as integers (-0 as 0); a value that is not finite as null, since
+// JSON has no such number; all else as %.17g in the C locale.
 void json_write_number(FILE* out, double value) {
     const double limit = 9007199254740992.0;
     if (!std::isfinite(value)) {
