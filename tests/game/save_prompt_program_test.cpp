@@ -31,6 +31,16 @@ enum : int32_t { COUNTRY_MAP = 0x1600, CARD_SCREEN_MAP = 0x0C00, SAVE_RUN_FRAMES
 // The exits go on this many frames past the first that shows the save as made, beyond the end of
 // the idle vsyncs after which a card writes back what nobody ended; BATCH runs are decided at once.
 enum : long { AFTER_PROMPT = 2 * CARD_IDLE_VSYNCS, BATCH = 48, EXITS_AT_ONCE = 4 };
+// The exits end at every frame of the save. Under the sanitizers a run costs some twenty times a
+// release build's, and there they end at every third frame: three is prime to the two frames
+// between the save's writes, so they still end both on and between writes. The release build's
+// run takes every frame.
+#ifdef QLM_SANITIZED
+constexpr long EXIT_STRIDE = 3;
+#else
+constexpr long EXIT_STRIDE = 1;
+#endif
+static_assert(BATCH % EXIT_STRIDE == 0);
 // What the screen shows of the save: its message in the prompt window at (20, 192), 6 at the
 // slot choice, 8 while it saves and 9 once saved, with the button prompt beside it (frames 10 to
 // 14 of the window sheet, 8 x 8 at (294, 208)); the slot being new, slot 1's portrait in the slot
@@ -260,7 +270,7 @@ TEST(SavePromptProgram, AnExitAtEveryFrameOfASaveKeepsTheSaveOnceTheScreenSaysIt
     for (long from = s.slots + 1; prompt < 0 || from <= prompt + AFTER_PROMPT; from += BATCH) {
         ASSERT_LT(from, s.slots + 1000) << "the screen never said saved";
         std::vector<long> frames;
-        for (long f = from; f < from + BATCH; f++) frames.push_back(f);
+        for (long f = from; f < from + BATCH; f += EXIT_STRIDE) frames.push_back(f);
         for (ended_at& e : end_at(s, frames)) {
             if (e.message == MESSAGE_SAVED && prompt < 0) prompt = e.frame;
             if (e.message == MESSAGE_SAVING && saving < 0) saving = e.frame;
@@ -296,8 +306,8 @@ TEST(SavePromptProgram, AnExitAtEveryFrameOfASaveKeepsTheSaveOnceTheScreenSaysIt
     EXPECT_GT(prompt, written) << "the card file is saved before the screen says so";
     std::fprintf(stderr, "test: the save's first write at frame %ld, the card file saved at %ld, shown saved at %ld\n",
                  first_write, written, prompt);
-    std::fprintf(stderr, "picture: the first frame that shows the save made: %s\n",
-                 ended[(size_t)(prompt - s.slots - 1)].shot.c_str());
+    for (const ended_at& e : ended)
+        if (e.frame == prompt) std::fprintf(stderr, "picture: the first frame that shows the save made: %s\n", e.shot.c_str());
 
     // Stop signals, as a closed terminal or a process manager sends them, in runs stepped on the
     // debug channel: one while the save is being written keeps the card as it was and says so;
