@@ -141,7 +141,14 @@ void send_body() {
     const sound_bank_descriptor* d = sound_module.load_descriptor;
     sound_slot* slot = &sound_module.slots[sound_module.load_slot];
     const uint8_t* body = cdload_module.cdload_buffer_entry((int32_t)d->body_entry, cached_buffer(d->body_file));
-    if (!body) return abandon_load("the VAB body lies outside its file");
+    if (!body) {
+        // The open head holds the library's transfer for its body: closed here, or no later bank
+        // could open.
+        SsVabClose(slot->vab);
+        slot->vab = -1;
+        cdload_module.cdload_free(d->body_file);
+        return abandon_load("the VAB body lies outside its file");
+    }
     // Tag 4 keeps the block in place while the body is sent.
     heap_funcs.heap_set_tag(cached_buffer(d->body_file), 1);
     slot->vab = (int16_t)SsVabTransBody(body, slot->vab, cdload_bytes_from(body));

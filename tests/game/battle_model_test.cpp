@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "game/battle_fixtures.h"
 #include "runtime/core/arena.h"
+#include "runtime/core/log.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/vram_picture.h"
 #include "runtime/psyq/ordering_table.h"
@@ -393,6 +395,28 @@ TEST_F(BattleModel, TheCachesAndCoordinatesAreFreedWithTheModel) {
     EXPECT_EQ(heap_objects.task_run(&model->task), nullptr) << "gone after its last frame";
     model = nullptr;
     EXPECT_EQ(heap_objects.heap_objects_find(BATTLE_TASK_CLASS_MODEL, -1, -1), nullptr);
+}
+
+// A header whose part count would run its part records past the file makes no model, with a
+// log line, and reads nothing past the file.
+TEST_F(BattleModel, APartCountPastTheFileMakesNoModel) {
+    const int32_t counts[] = {-1, 1000, 0x7FFFFFFF};
+    for (int32_t parts : counts) {
+        std::vector<uint8_t> file = battle_cube_model_file({});
+        uint32_t header;
+        memcpy(&header, file.data(), 4); // entry 0's offset
+        memcpy(&file[header + 4], &parts, 4);
+        cdload_module.cdload_free(FILE_ID);
+        battle_file_serve(FILE_ID, file);
+        const std::string line = "battle: model 0x06A40000 has " + std::to_string(parts) + " parts past its file's end: no model";
+        int32_t before = 0;
+        for (int i = 0; i < log_ring_count(); i++) before += std::string(log_ring_line(i)).find(line) != std::string::npos;
+        EXPECT_EQ(battle_model_new(entry(0), entry(3), 0, &control), nullptr) << parts;
+        int32_t after = 0;
+        for (int i = 0; i < log_ring_count(); i++) after += std::string(log_ring_line(i)).find(line) != std::string::npos;
+        EXPECT_EQ(after - before, 1) << parts;
+        EXPECT_EQ(heap_objects.heap_objects_find(BATTLE_TASK_CLASS_MODEL, -1, -1), nullptr) << parts;
+    }
 }
 
 TEST_F(BattleModel, TheTexturedCubesPicture) {

@@ -32,6 +32,10 @@ protected:
     int32_t resolve(uint16_t held = 0) {
         state->resolve.step = 0;
         state->action_status = CARD_STATUS_RESOLVE;
+        return resolve_from_here(held);
+    }
+    // Runs the resolution step on from where it is until it is over; → the frames it took.
+    int32_t resolve_from_here(uint16_t held = 0) {
         codes_run.clear();
         for (int32_t n = 0; n < 1500; n++) {
             frame(n % 2 ? held : 0);
@@ -251,6 +255,34 @@ TEST_F(CardTurn, AResolvedCardTakesItsMarkerOffTheRecordsAndLeavesTheOthers) {
         }
         TearDown();
     }
+}
+
+// With the panels away the resolution brings them in, and the card is presented only once they
+// are: the same card takes longer to resolve than with the panels in place.
+TEST_F(CardTurn, ResolvingWithThePanelsAwayBringsThemInFirst) {
+    card_data_serve({{4, {}}});
+    top_card(4, 0, 3); // a counter + 1
+    screen->panels[0].done = CARD_PANEL_ENTERED;
+    const int32_t in_place = resolve();
+    ASSERT_GT(in_place, 0);
+    TearDown();
+    SetUp();
+    card_data_serve({{4, {}}});
+    top_card(4, 0, 3);
+    screen->panels[0].done = 0;
+    state->resolve.step = 0;
+    state->action_status = CARD_STATUS_RESOLVE;
+    int32_t n = 0;
+    for (; n < 300 && state->resolve.step < 5; n++) frame(0);
+    ASSERT_EQ(state->resolve.step, 5) << "the presentation starts";
+    EXPECT_EQ(screen->panels[0].done, CARD_PANEL_ENTERED) << "the panels came in first";
+    EXPECT_EQ(screen->popups[2].state, CARD_RECORD_IDLE) << "no card shown while they came";
+    const int32_t away = resolve_from_here();
+    ASSERT_GT(away, 0);
+    EXPECT_GT(n + away, in_place);
+    EXPECT_EQ(state->choice.depth, 0);
+    EXPECT_EQ(state->players[0].discard_count, 1);
+    EXPECT_EQ(state->players[0].discard[0], 3);
 }
 
 TEST_F(CardTurn, TheFirstCardIsPresentedFor35TicksOrAbout20WithConfirmHeld) {

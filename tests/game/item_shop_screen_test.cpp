@@ -377,6 +377,47 @@ TEST(ItemShopScreen, EquippingAPurchaseOffersTheMemberChoiceWhileCopiesAreLeft) 
     ASSERT_TRUE(run.to_screen(BROWSING)) << "none left: back to the list";
 }
 
+// No or Cross at each of the buy screen's questions takes nothing more and returns to the list,
+// the question windows and the member marker gone and the description back in view.
+TEST(ItemShopScreen, NoOrCrossAtTheBuyQuestionsReturnsToTheList) {
+    const struct {
+        const char* shows;
+        std::vector<std::pair<uint16_t, int32_t>> to; // keys after the quantity, each with the sub-state it leads to
+        std::vector<uint16_t> keys;
+        int32_t money, owned;
+    } cases[] = {
+        {"cross at the price", {{CIRCLE, 17}}, {CROSS}, 1000, 0},
+        {"no to equipping", {{CIRCLE, 17}, {CIRCLE, 27}}, {DOWN, CIRCLE}, 970, 1},
+        {"cross at equipping", {{CIRCLE, 17}, {CIRCLE, 27}}, {CROSS}, 970, 1},
+        {"cross at the member choice", {{CIRCLE, 17}, {CIRCLE, 27}, {CIRCLE, MEMBER}}, {CROSS}, 970, 1},
+    };
+    for (const auto& c : cases) {
+        shop_run run(4, 1000);
+        item({.id = 43, .buy = 30, .kind = 3, .type = 16, .category = 4, .users = 0x07});
+        ASSERT_TRUE(run.open(0)) << c.shows;
+        run.press(CIRCLE);
+        ASSERT_TRUE(run.to_screen(QUANTITY)) << c.shows;
+        for (const auto& [key, substate] : c.to) {
+            run.press(key);
+            ASSERT_TRUE(run.to_screen(substate)) << c.shows;
+        }
+        for (uint16_t key : c.keys) run.press(key);
+        ASSERT_TRUE(run.to_screen(BROWSING)) << c.shows;
+        run.h.frames(20);
+        EXPECT_EQ(gamestate_data.money, c.money) << c.shows;
+        EXPECT_EQ(gamestate_data.bag[43], c.owned) << c.shows;
+        EXPECT_EQ(gamestate_data.equipped[43], 0) << c.shows;
+        for (int32_t n = 0; n < 3; n++) EXPECT_EQ(gamestate_data.creatures[n].vexling.equipped[0], 0) << c.shows;
+        for (int32_t k = 5; k <= 7; k++) EXPECT_EQ(run.window(&run.buy()->task, k)->visible, 0) << c.shows << " window " << k;
+        EXPECT_EQ(run.buy()->marker_shown, 0) << c.shows;
+        message_window* about = run.window(&run.panel()->task, ITEM_INFO_PLACE_ABOUT);
+        EXPECT_EQ(about->visible, 1) << c.shows;
+        EXPECT_EQ(run.text_of(about), "D43") << c.shows;
+        run.press(RIGHT);
+        EXPECT_EQ(run.list()->index, 1) << c.shows << ": the list takes its keys again";
+    }
+}
+
 TEST(ItemShopScreen, TheComparisonShowsWhoMayNotUseTheItemAndTheChanges) {
     shop_run run(4, 1000);
     item({.id = 43, .buy = 30, .kind = 4, .type = 16, .category = 5, .users = 0x05, .stat7 = 8});
@@ -422,6 +463,47 @@ TEST(ItemShopScreen, TheComparisonShowsWhoMayNotUseTheItemAndTheChanges) {
         EXPECT_EQ(run.text_of(run.window(panel, base + 3)), digits(c.after)) << c.member;
         EXPECT_EQ(run.window(panel, base + 3)->palette_row, c.after_colour) << c.member;
     }
+}
+
+// On the comparison page the rows follow the list's cursor, and the stats other than the two
+// compared ones that the item changes show their new values; Cross leaves from that page.
+TEST(ItemShopScreen, TheComparisonPageFollowsTheCursorAndShowsFurtherStats) {
+    shop_run run(4, 1000);
+    item({.id = 43, .buy = 30, .kind = 4, .type = 16, .category = 5, .stat7 = 8});
+    item({.id = 44, .buy = 30, .kind = 4, .type = 16, .category = 5});
+    // Item 44's two bonuses: stat 8 (displayed 2) + 5 and stat 12 (displayed 6) + 7.
+    item_bytes[44][10] = 3;
+    item_bytes[44][6] = 5;
+    item_bytes[44][11] = 8;
+    item_bytes[44][8] = 7;
+    ASSERT_TRUE(run.open(0));
+    run.press(TRIANGLE);
+    ASSERT_TRUE(run.to_screen(BROWSING));
+    run.h.frames(10);
+    ASSERT_EQ(run.panel()->page, 1);
+    task_object* panel = &run.panel()->task;
+    auto further = [&](int32_t m, int32_t k) { return run.window(panel, ITEM_INFO_PLACE_MEMBERS + ITEM_INFO_MEMBER_WINDOWS * m + 7 + k); };
+    for (int32_t m = 0; m < 3; m++) EXPECT_EQ(further(m, 0)->visible, 0) << "item 43 changes only a compared stat";
+    run.press(RIGHT);
+    run.h.frames(10);
+    ASSERT_EQ(run.panel()->item, 44);
+    for (int32_t m = 0; m < 3; m++) {
+        EXPECT_EQ(further(m, 0)->visible, 1) << m;
+        EXPECT_EQ(run.text_of(further(m, 0)), digits("5")) << m;
+        EXPECT_EQ(further(m, 0)->palette_row, 1) << m << ": risen";
+        EXPECT_EQ(further(m, 1)->visible, 1) << m;
+        EXPECT_EQ(run.text_of(further(m, 1)), digits("7")) << m;
+        EXPECT_EQ(further(m, 1)->palette_row, 1) << m;
+        EXPECT_EQ(further(m, 2)->visible, 0) << m;
+        EXPECT_EQ(further(m, 3)->visible, 0) << m;
+        EXPECT_EQ(run.text_of(run.window(panel, ITEM_INFO_PLACE_MEMBERS + ITEM_INFO_MEMBER_WINDOWS * m + 3)), digits("20"))
+            << m << ": the compared stat 7 stays";
+    }
+    run.press(CROSS);
+    ASSERT_TRUE(run.to_menu());
+    EXPECT_EQ(run.screen(), nullptr);
+    run.press(CIRCLE);
+    EXPECT_TRUE(run.to_screen(BROWSING)) << "the menu takes Circle";
 }
 
 TEST(ItemShopScreen, TheBuyListsPagesAndCursor) {
@@ -472,6 +554,34 @@ TEST(ItemShopScreen, ASellListWithoutSellableItemsSaysSo) {
     EXPECT_FALSE(run.shown_since(first, "N60"));
     run.press(CIRCLE);
     ASSERT_TRUE(run.to_screen(LISTS));
+}
+
+// Up and Down move the sell-list cursor within the four lists; after the message of an empty sell
+// list, Circle on another ends the empty list and opens that one's items.
+TEST(ItemShopScreen, AnotherSellListOpensAfterTheEmptyOnesMessage) {
+    shop_run run(0, 1000);
+    item({.id = 60, .sell = 0});
+    item({.id = 61, .sell = 25});
+    owned_lists({std::vector<uint16_t>{}, {60}, {61}, {}, {}});
+    gamestate_data.bag[60] = 3;
+    gamestate_data.bag[61] = 2;
+    ASSERT_TRUE(run.open(1));
+    run.press(UP);
+    EXPECT_EQ(run.sell()->sell_list, 0) << "Up on the first list";
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.to_screen(SELL_NO_ITEMS + 2));
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.to_screen(LISTS));
+    for (int32_t n = 0; n < 4; n++) run.press(DOWN);
+    EXPECT_EQ(run.sell()->sell_list, SHOP_SELL_LISTS - 1) << "Down stops on the last list";
+    for (int32_t n = 0; n < 2; n++) run.press(UP);
+    ASSERT_EQ(run.sell()->sell_list, 1);
+    size_t first = run.h.records.size();
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.to_screen(6));
+    EXPECT_TRUE(run.shown_since(first, "N61"));
+    EXPECT_EQ(run.list()->count, 1);
+    EXPECT_EQ(run.panel()->item, 61);
 }
 
 // Opens sell list 0 and its item list.

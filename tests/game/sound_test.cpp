@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "runtime/cd/cd_drive.h"
+#include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "runtime/psyq/libsnd_seq.h"
 #include "runtime/psyq/vsync.h"
@@ -205,6 +206,7 @@ TEST_F(Sound, StartUpSetsTheLibraryUpAndReturnsWithBankOneInSlotZero) {
         EXPECT_EQ(memcmp(s.head_buffer, head.data(), head.size()), 0) << c.shows << ": file 371 in the slot's buffer";
         EXPECT_EQ(memcmp(spu_ram() + 0x1010, body.data(), body.size()), 0) << c.shows << ": file 384 at 0x1010";
         EXPECT_EQ(sound_module.slots[1].vab, -1);
+        EXPECT_EQ(cdload_file_bytes(401), 0u) << "the body file is not kept";
         EXPECT_EQ(sound_module.slots[2].vab, -1);
     }
 }
@@ -355,6 +357,84 @@ TEST_F(Sound, StopRequests) {
     EXPECT_EQ(count("SsUtKeyOff("), 1) << "voice -1 is no voice";
     EXPECT_EQ(count("SsSepStop("), 32) << "16 sequences of both SEPs of slot 0";
     EXPECT_EQ(count("SsUtAllKeyOff(0)"), 1);
+}
+
+// A bank loaded into a named slot closes what the slot held and comes in there; the slot that
+// the next bank takes stays as it was. A slot outside the three or a bank without a descriptor
+// loads nothing.
+TEST_F(Sound, ABankLoadsIntoTheSlotNamed) {
+    started();
+    sound_module.sound_load_bank_into(0, BANK_A);
+    serve_load();
+    expect_in_order({"SsSepStop(0, 0)", "SsSepStop(1, 15)", "SsSepClose(0)", "SsSepClose(1)", "SsVabClose(0)",
+                     "SsVabOpenHeadSticky(0, 0x1010)"},
+                    "bank 1 closed before A comes in");
+    EXPECT_EQ(slot_bank(0), BANK_A);
+    EXPECT_EQ(sound_module.slots[0].sep_count, 2);
+    EXPECT_EQ(memcmp(spu_ram() + 0x1010, body_of(game_disc_bank_body(BANK_A)).data(), 32), 0);
+    EXPECT_EQ(sound_module.sound_play(sequence_id(1, 0, 0)), 0) << "bank 1 is in no slot";
+    lines.clear();
+    EXPECT_EQ(sound_module.sound_play(sequence_id(BANK_A, 1, 3)), -1);
+    ASSERT_GE(sound_module.slots[0].sep_ids[1], 0);
+    EXPECT_EQ(count("SsSepPlay(" + std::to_string(sound_module.slots[0].sep_ids[1]) + ", 3, 1, 1)"), 1);
+    load(BANK_B);
+    EXPECT_EQ(slot_bank(1), BANK_B) << "the next bank takes slot 1, as before";
+    const struct {
+        int32_t slot, bank;
+    } refused[] = {{-1, BANK_C}, {3, BANK_C}, {2, 72}};
+    for (const auto& c : refused) {
+        lines.clear();
+        sound_module.sound_load_bank_into(c.slot, c.bank);
+        EXPECT_EQ(sound_module.sound_busy(), 0) << c.slot << " " << c.bank;
+        EXPECT_TRUE(lines.empty()) << c.slot << " " << c.bank;
+        EXPECT_EQ(slot_bank(0), BANK_A);
+        EXPECT_EQ(slot_bank(1), BANK_B);
+        EXPECT_EQ(slot_bank(2), 0);
+    }
+}
+
+int log_lines_with(const std::string& text) {
+    int n = 0;
+    for (int i = 0; i < log_ring_count(); i++) n += std::string(log_ring_line(i)).find(text) != std::string::npos;
+    return n;
+}
+
+// A VAB header or body whose entry lies outside its file abandons that bank's load with a log
+// line: the slot keeps no VAB, the body file leaves the cache, and the next bank loads.
+TEST_F(Sound, AVabOutsideItsFileAbandonsTheLoad) {
+    const struct {
+        const char* what;
+        bool header; // else the body's entry lies outside
+    } cases[] = {{"the VAB header lies outside the head file", true}, {"the VAB body lies outside its file", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bytes head = game_disc_bank_head(), body = game_disc_bank_body(BANK_A);
+        bytes& broken = c.header ? head : body;
+        const uint32_t outside = 0xFFFFFF00;
+        memcpy(broken.data(), &outside, 4); // entry 0's offset
+        game_disc_eject();
+        game_disc_insert(game_disc_build({{371, game_disc_bank_head()},
+                                          {384, game_disc_bank_body(1)},
+                                          {400, head},
+                                          {401, body},
+                                          {402, game_disc_bank_head()},
+                                          {403, game_disc_bank_body(BANK_B)}}));
+        snd_reset();
+        spu_reset();
+        SsInit();
+        started();
+        const std::string line = std::string("sound: bank of head file 400: ") + c.what + "; load abandoned";
+        const int before = log_lines_with(line);
+        load(BANK_A);
+        EXPECT_EQ(log_lines_with(line) - before, 1);
+        EXPECT_EQ(count("SsVabTransBody("), 0);
+        EXPECT_EQ(sound_module.slots[1].vab, -1);
+        EXPECT_EQ(cdload_file_bytes(401), 0u) << "the body file is not kept";
+        load(BANK_B);
+        EXPECT_EQ(slot_bank(2), BANK_B);
+        EXPECT_NE(sound_module.slots[2].vab, -1);
+        EXPECT_EQ(memcmp(spu_ram() + 0x62410, body_of(game_disc_bank_body(BANK_B)).data(), 32), 0);
+    }
 }
 
 }} // namespace

@@ -138,6 +138,17 @@ TEST_F(TimImage, RefusedEntriesAreLoggedAndLeaveTheirPageEmpty) {
     std::vector<uint8_t> outside = entry_file({tim_build(plain_4bit)});
     const uint32_t past = 0x4000;
     memcpy(&outside[0], &past, 4);
+    // A table without its closing 0: every word points at the sector's last word, no TIM.
+    std::vector<uint8_t> endless(2048);
+    for (size_t at = 0; at < endless.size(); at += 4) {
+        const uint32_t last = 2044;
+        memcpy(&endless[at], &last, 4);
+    }
+    // A packed entry at the sector's end: its magic and size, and no stream left.
+    std::vector<uint8_t> cut_stream(2048);
+    const uint32_t tail_entry = 2040;
+    memcpy(&cut_stream[0], &tail_entry, 4);
+    memcpy(&cut_stream[tail_entry], "RLEN", 4);
     struct {
         const char* shows;
         std::vector<uint8_t> file;
@@ -152,6 +163,12 @@ TEST_F(TimImage, RefusedEntriesAreLoggedAndLeaveTheirPageEmpty) {
         {"a packed entry past work_size", entry_file({rlen_pack(tim_build(direct)), tim_build(plain_4bit)}), 64,
          "tim: file 0x640: entry 0 unpacks past the work buffer of 64 bytes: not uploaded", true},
         {"an offset outside the file", outside, TIM_WORK_SIZE, "tim: file 0x640: entry 0 lies outside the file", false},
+        {"an offset table past the file", endless, TIM_WORK_SIZE,
+         "tim: file 0x640: entry 512: the offset table runs past the file", false},
+        {"a packed stream past the file", cut_stream, TIM_WORK_SIZE,
+         "tim: file 0x640: entry 0: its packed stream runs past the file: not uploaded", false},
+        {"a packed entry that is no TIM", entry_file({rlen_pack(std::vector<uint8_t>(16, 0x11)), tim_build(plain_4bit)}),
+         TIM_WORK_SIZE, "tim: file 0x640: entry 0: its blocks do not fit its bytes: not uploaded", true},
     };
     for (const auto& c : cases) {
         memset(gpu_vram, 0, sizeof gpu_vram);
