@@ -186,7 +186,8 @@ void field_fly_control(field_actor* a);
 void field_follow(field_actor* a);
 void field_gather(field_actor* a);
 void field_script_walk(field_actor* a);
-void field_talk(field_actor* player, const int32_t* point);
+// Talks to the character at the point; 1 when there was one.
+int32_t field_talk(field_actor* player, const int32_t* point);
 // Sets the shadow flag, but for the map characters of the kinds drawn without a shadow, which
 // keep none for as long as they live: every step that gives an actor its shadow goes through it.
 void field_actor_shadow_on(field_actor* a);

@@ -566,24 +566,6 @@ field_actor* answerer_of(field_actor* c) {
     return c;
 }
 
-// Talks to the character at the point; 1 when there was one.
-int32_t talk_at(field_actor* player, const int32_t* point) {
-    field_actor* c = character_at(point);
-    if (!c || never_talked_to(c->task.kind)) return 0;
-    c = answerer_of(c);
-    if (is_pick_up(c->task.kind)) {
-        set_sub(c, ACTOR_PICK_UP);
-        set_sub(player, ACTOR_TALK_POSE);
-        return 1;
-    }
-    set_sub(c, ACTOR_TALKING);
-    c->talk_partner = player;
-    set_sub(player, player->flying ? ACTOR_GLIDE : ACTOR_STAND);
-    player->controller = nullptr;
-    field_stage_info.special_move = 1;
-    return 1;
-}
-
 void place(field_actor* a, int32_t x, int32_t y) {
     a->x = x * PIXEL;
     a->y = y * PIXEL;
@@ -840,12 +822,12 @@ void field_pad_control(field_actor* a) {
         int32_t point[2];
         facing_point_of(a, point);
         if (!gamestate_flags.gamestate_flag_test(FLAG_TALK_ONLY, 1) || request) {
-            if (talk_at(a, point) && request) gamestate_flags.gamestate_flag_set(FLAG_TALK_REQUEST, 0);
+            if (field_talk(a, point) && request) gamestate_flags.gamestate_flag_set(FLAG_TALK_REQUEST, 0);
         } else if (field_spots_investigate(a, point)) {
             field_stage_info.special_move = 1;
             set_sub(a, ACTOR_DIG);
         } else {
-            talk_at(a, point);
+            field_talk(a, point);
         }
         return;
     }
@@ -863,7 +845,22 @@ void field_pad_control(field_actor* a) {
     }
 }
 
-void field_talk(field_actor* player, const int32_t* point) { talk_at(player, point); }
+int32_t field_talk(field_actor* player, const int32_t* point) {
+    field_actor* c = character_at(point);
+    if (!c || never_talked_to(c->task.kind)) return 0;
+    c = answerer_of(c);
+    if (is_pick_up(c->task.kind)) {
+        set_sub(c, ACTOR_PICK_UP);
+        set_sub(player, ACTOR_TALK_POSE);
+        return 1;
+    }
+    set_sub(c, ACTOR_TALKING);
+    c->talk_partner = player;
+    set_sub(player, player->flying ? ACTOR_GLIDE : ACTOR_STAND);
+    player->controller = nullptr;
+    field_stage_info.special_move = 1;
+    return 1;
+}
 
 void field_fly_control(field_actor* a) {
     const field_stage_info_record& info = field_stage_info;
@@ -871,7 +868,7 @@ void field_fly_control(field_actor* a) {
     if ((pressed() & PAD_CONFIRM) && a->height < FLY_TALK_BELOW) {
         int32_t point[2];
         facing_point_of(a, point);
-        if (talk_at(a, point)) {
+        if (field_talk(a, point)) {
             a->vspeed = 0;
             a->speed = 0;
             stop_loop(a);

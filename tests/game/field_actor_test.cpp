@@ -784,4 +784,47 @@ TEST_F(FieldActors, AFlyersHeightKeepsToCeilingsFloorsAndTheBounds) {
     }
 }
 
+TEST_F(FieldActors, AFlyerTurnsOnceInEveryEighthFrameWhileRightOrLeftIsHeld) {
+    struct {
+        const char* name;
+        uint16_t pad;
+        int32_t facing; // after 16 frames from facing 0
+    } cases[] = {
+        {"right: + 1", PAD_RIGHT, 2},
+        {"left: - 1", PAD_LEFT, 6},
+        {"both: right wins", PAD_RIGHT | PAD_LEFT, 2},
+        {"neither", PAD_UP, 0},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        serve_walk_map(1);
+        field_actor* p = put(FIELD_KIND_FLYING, ACTOR_ID_PLAYER);
+        p->facing = 0;
+        run(16, {c.pad});
+        EXPECT_EQ(p->facing, c.facing) << c.name;
+        run(1, {0});
+        EXPECT_EQ(p->facing, c.facing) << c.name << ": released";
+        TearDown();
+    }
+}
+
+TEST_F(FieldActors, APartnerStandsOnTheLeadersTrailWhileTheLeaderSlides) {
+    serve_walk_map(1);
+    field_actor* p = put(FIELD_KIND_PLAYER, ACTOR_ID_PLAYER);
+    field_actor* partner = put(20, ACTOR_ID_PARTNER_1, 0, 0, 1);
+    run(12, {PAD_RIGHT});
+    ASSERT_EQ(partner->task.substate, ACTOR_RUN);
+    p->methods.actor_slide_start(p, 0);
+    const int32_t x = partner->x;
+    run(3);
+    EXPECT_EQ(partner->task.substate, ACTOR_STAND);
+    EXPECT_EQ(partner->x, x + 3 * SPEED) << "it still takes the trail: the player's run";
+    p->methods.actor_slide_stop(p);
+    run(40);
+    EXPECT_EQ(p->task.substate, ACTOR_STAND);
+    EXPECT_EQ(partner->task.substate, ACTOR_STAND) << "a standing partner stays";
+    run(1, {PAD_RIGHT});
+    EXPECT_EQ(partner->task.substate, ACTOR_RUN) << "and runs again with the player";
+}
+
 }} // namespace

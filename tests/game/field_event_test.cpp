@@ -20,7 +20,9 @@
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
 #include "src/main/message.h"
+#include "src/main/pad.h"
 #include "src/main/records.h"
+#include "src/main/sound.h"
 #include "support/actor_anim_builder.h"
 #include "support/game_disc.h"
 #include "support/picture_builder.h"
@@ -719,6 +721,69 @@ TEST_F(FieldTalk, APickUpSetsItsFlagAfterTwentyTicksAndEndsWhenItsAnimationHasPl
         EXPECT_EQ(p->task.substate, ACTOR_STAND) << c.kind;
         EXPECT_EQ(p->controller, field_pad_control) << c.kind;
         EXPECT_EQ(field_stage_info.special_move, 0) << c.kind;
+        TearDown();
+    }
+}
+
+std::vector<uint32_t> stopped_sounds;
+void record_stop(uint32_t id, int32_t) { stopped_sounds.push_back(id); }
+
+TEST_F(FieldTalk, AFlyerTalksOnlyBelow0x2000AndFliesOnWhenTheBalloonCloses) {
+    enum : uint32_t { FLY_SOUND = 0xA0045F4A };
+    struct {
+        const char* name;
+        int32_t height;
+        bool talks;
+    } cases[] = {
+        {"just below 0x2000: talks", 0x1FFF, true},
+        {"at 0x2000: flies on", 0x2000, false},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        window_disc disc;
+        sound_recorder_install();
+        stopped_sounds.clear();
+        sound_module.sound_stop = record_stop;
+        placements.reserve(4);
+        field_actor* p = field_actor_put(owner, ACTOR_PLACE, FIELD_KIND_FLYING, 0, 100, 146);
+        p->facing = 4;
+        field_actor* talker = character(5);
+        battle_run_frames(owner, 1, {PAD_CROSS});
+        ASSERT_NE(p->sound, -1) << c.name << ": the flying sound loops";
+        p->height = c.height;
+        battle_run_frames(owner, 1, {(uint16_t)(CONFIRM_BUTTON | (int32_t)PAD_CROSS)});
+        EXPECT_EQ(talker->task.substate == ACTOR_TALKING, c.talks) << c.name;
+        if (!c.talks) {
+            EXPECT_EQ(p->task.substate, ACTOR_FLY) << c.name;
+            EXPECT_EQ(p->controller, field_fly_control) << c.name;
+            EXPECT_TRUE(stopped_sounds.empty()) << c.name;
+            EXPECT_GT(p->height, c.height) << c.name << ": rising";
+            TearDown();
+            continue;
+        }
+        EXPECT_EQ(p->task.substate, ACTOR_GLIDE) << c.name << ": the flyer stands in the air";
+        EXPECT_EQ(p->controller, nullptr) << c.name;
+        EXPECT_EQ(p->vspeed, 0) << c.name;
+        EXPECT_EQ(p->speed, 0) << c.name;
+        EXPECT_EQ(stopped_sounds, std::vector<uint32_t>{FLY_SOUND}) << c.name;
+        EXPECT_EQ(field_stage_info.special_move, 1) << c.name;
+        const int32_t x = p->x, y = p->y;
+        battle_run_frames(owner, 2, {PAD_CROSS});
+        EXPECT_EQ(p->height, c.height) << c.name << ": held in the air while it talks";
+        EXPECT_EQ(p->x, x) << c.name;
+        EXPECT_EQ(p->y, y) << c.name;
+        task_object* holder = field_place(&talker->task, 3);
+        ASSERT_NE(holder, nullptr) << c.name;
+        auto* balloon = (message_balloon*)field_place(holder, 0);
+        ASSERT_NE(balloon, nullptr) << c.name;
+        balloon->task.set_state(&balloon->task, TASK_STATE_END);
+        battle_run_frames(owner, 6);
+        EXPECT_EQ(p->controller, field_fly_control) << c.name << ": the flyer has its controller back";
+        EXPECT_EQ(field_stage_info.special_move, 0) << c.name;
+        EXPECT_EQ(gamestate_flags.gamestate_flag_test(0x400, 1), 1) << c.name;
+        battle_run_frames(owner, 1, {PAD_CROSS});
+        EXPECT_EQ(p->task.substate, ACTOR_FLY) << c.name << ": and flies on";
+        EXPECT_NE(p->sound, -1) << c.name;
         TearDown();
     }
 }

@@ -1411,4 +1411,47 @@ TEST_F(FieldSpots, TheGaugesCursorStandsAtItsValueAlongItsBox) {
     }
 }
 
+TEST_F(FieldSpots, TheHintSignGoesAfter120Ticks) {
+    gamestate_data.new_map = 0;
+    gamestate_data.hidden_spot = 2;
+    battle_random_table({0});
+    field_spots* s = start_spots();
+    const int32_t point[2] = {100, 100};
+    ASSERT_EQ(field_spots_investigate(player, point), 1);
+    gfx_module.frame_ticks = 1;
+    int32_t frames = 0;
+    while (!field_place(&s->task, 1) && frames < 60) {
+        heap_objects.task_run(&s->task);
+        frames++;
+    }
+    ASSERT_NE(field_place(&s->task, 1), nullptr) << "the hint sign";
+    frames = 0;
+    while (field_place(&s->task, 1) && frames < 200) {
+        heap_objects.task_run(&s->task);
+        frames++;
+    }
+    EXPECT_EQ(frames, 120) << "frames of one tick";
+}
+
+TEST_F(FieldSpots, TheGaugeRunsUpToItsTopBackDownToZeroAndUpAgain) {
+    gamestate_data.gauge_counter = 0;
+    auto* g = (field_gauge*)field_gauge_new(0, 0);
+    field_place(owner, 2) = &g->task;
+    int32_t frames = 0;
+    while (g->task.substate != 1 && frames < 200) {
+        run(1);
+        frames++;
+    }
+    ASSERT_EQ(g->task.substate, 1) << "running";
+    std::vector<int32_t> values{g->value};
+    for (int32_t n = 0; n < 100; n++) {
+        run(1);
+        values.push_back(g->value);
+    }
+    const struct {
+        int32_t frame, value;
+    } want[] = {{0, 0}, {1, 0x100}, {47, 0x2F00}, {48, 0x3000}, {49, 0x2F00}, {95, 0x100}, {96, 0}, {97, 0x100}};
+    for (const auto& w : want) EXPECT_EQ(values[(size_t)w.frame], w.value) << "frame " << w.frame;
+}
+
 }} // namespace
