@@ -1,6 +1,6 @@
-# One CTest test per GoogleTest suite: the suite's tests run in one process. The sanitizer
-# build uses it because a process of an instrumented test program takes about a second to
-# start and end, far more than most tests take to run.
+# One CTest test per GoogleTest suite, or per run of small suites: their tests run in one
+# process. The sanitizer build uses it because a process of an instrumented test program takes
+# about a second to start and end, far more than most tests take to run.
 #
 # qlm_discover_suites(TARGET [NAME_PREFIX TEXT] [TEST_FILTER FILTER] TIMEOUT SECONDS [ENVIRONMENT VARS])
 function(qlm_discover_suites target)

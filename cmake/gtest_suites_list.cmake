@@ -1,5 +1,5 @@
 # Writes the CTest file of qlm_discover_suites (gtest_suites.cmake): one add_test per suite
-# that the test program lists under the filter.
+# that the test program lists under the filter, or per run of small suites.
 # A failed listing leaves no list behind, so no earlier list stands in for it.
 file(REMOVE "${out}")
 if(filter STREQUAL "")
@@ -31,13 +31,32 @@ foreach(line IN LISTS lines)
     math(EXPR count_${suite} "${count_${suite}} + 1")
   endif()
 endforeach()
+# Suites of few tests share a process, in the listing's order, up to BATCH_TESTS tests: each
+# process of an instrumented program costs about a second to start and end.
+set(BATCH_TESTS 16)
 set(content "")
+set(batch "")
+set(batch_tests 0)
+macro(add_batch)
+  if(NOT batch STREQUAL "")
+    list(JOIN batch ":" patterns)
+    set(name "${prefix}${patterns}")
+    string(APPEND content "add_test([==[${name}]==] [==[${binary}]==] [==[--gtest_filter=${patterns}${negative}]==])\n"
+           "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${timeout} COST ${batch_tests} "
+           "ENVIRONMENT [==[${environment}]==])\n")
+  endif()
+  set(batch "")
+  set(batch_tests 0)
+endmacro()
 foreach(suite IN LISTS suites)
-  set(name "${prefix}${suite}.*")
-  string(APPEND content "add_test([==[${name}]==] [==[${binary}]==] [==[--gtest_filter=${suite}.*${negative}]==])\n"
-         "set_tests_properties([==[${name}]==] PROPERTIES TIMEOUT ${timeout} COST ${count_${suite}} "
-         "ENVIRONMENT [==[${environment}]==])\n")
+  math(EXPR with "${batch_tests} + ${count_${suite}}")
+  if(with GREATER BATCH_TESTS)
+    add_batch()
+  endif()
+  list(APPEND batch "${suite}.*")
+  math(EXPR batch_tests "${batch_tests} + ${count_${suite}}")
 endforeach()
+add_batch()
 if(content STREQUAL "")
   message(FATAL_ERROR "${binary} --gtest_list_tests listed no suite under ${filter}:\n${listing}")
 endif()

@@ -39,7 +39,7 @@ trap 'kill -- "-$sanitize_build" 2>/dev/null || true; [ -z "$xvfb" ] || kill "$x
 # build/shuffled-PROGRAM.txt. Meanwhile CTest runs the rest: the self-test runs, which start the
 # launcher in processes of their own, the imports in the program's own order, and the checks
 # that are no test program's (the tests labelled one-process are those of the single processes).
-# Under the sanitizers below, each suite runs in a process of its own.
+# Under the sanitizers below, each suite, or each run of small suites, runs in a process of its own.
 seed=$((RANDOM % 99999 + 1))
 echo "test: build: each test program in one process, shuffled with --gtest_random_seed=$seed, and CTest's other tests"
 shuffled() {
