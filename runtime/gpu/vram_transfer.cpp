@@ -111,6 +111,17 @@ void gpu_upload_pixel(uint16_t pixel) {
     if (--g.xfer_remaining == 0) emit_transfer_done(g.mask_check);
 }
 
+namespace {
+
+// A picture may start at any byte of a file the game read: each pixel is read as two bytes.
+uint16_t pixel_at(const uint16_t* pixels, uint32_t i) {
+    uint16_t value;
+    memcpy(&value, reinterpret_cast<const unsigned char*>(pixels) + 2 * (size_t)i, sizeof value);
+    return value;
+}
+
+} // namespace
+
 void gpu_load_image(uint16_t x, uint16_t y, uint16_t width, uint16_t height, const uint16_t* pixels) {
     gpu_write_gp0(0xA0000000u);
     gpu_write_gp0((uint32_t)y << 16 | x);
@@ -125,7 +136,7 @@ void gpu_load_image(uint16_t x, uint16_t y, uint16_t width, uint16_t height, con
         for (uint32_t j = 0; j < g.xfer_h; j++) {
             const uint32_t line = (g.xfer_y + j) & lines;
             uint16_t* row = gpu_vram + line * GPU_VRAM_WIDTH;
-            for (uint32_t i = 0; i < g.xfer_w; i++) row[(g.xfer_x + i) & 1023] = pixels[i] | g.mask_set;
+            for (uint32_t i = 0; i < g.xfer_w; i++) row[(g.xfer_x + i) & 1023] = pixel_at(pixels, i) | g.mask_set;
             pixels += g.xfer_w;
             if (g.xfer_x + g.xfer_w > GPU_VRAM_WIDTH) gpu_stamp_line((int)line);
             else gpu_stamp_span((int)line, (int)g.xfer_x, (int)(g.xfer_x + g.xfer_w - 1));
@@ -136,5 +147,5 @@ void gpu_load_image(uint16_t x, uint16_t y, uint16_t width, uint16_t height, con
         return;
     }
     const uint32_t count = std::min(g.xfer_remaining, given);
-    for (uint32_t i = 0; i < count; i++) gpu_upload_pixel(pixels[i]);
+    for (uint32_t i = 0; i < count; i++) gpu_upload_pixel(pixel_at(pixels, i));
 }
