@@ -374,26 +374,32 @@ constexpr vib_label_window vib_label_windows[VIB_LABELS] = {
 bool vib_text_call(const code_call& c) { return (c.args_known & 6) == 6 && (int32_t)c.args[2] < 0; }
 bool vib_window_opening(const code_call& c) { return (c.args_known & 10) == 10 && c.args[1] >= 1 && c.args[1] <= 3; }
 
-// The label's characters at address (main glyphs, extension glyphs after their escape) up to its
-// end within VIB_LABEL_BYTES; their count.
+// The label's characters at address, as the game's classifier reads one-byte text (main glyphs,
+// extension glyphs after their escape), up to its end within VIB_LABEL_BYTES; their count.
 bool vib_label_length(const boot_executable& image, uint32_t address, const char* what, uint32_t* length,
                       char* failure, size_t failure_size) {
-    for (uint32_t n = 0; n < (uint32_t)VIB_LABEL_BYTES; n++) {
+    glyph_set limits = {};
+    limits.main_bound = GLYPH_MAIN_BOUND;
+    limits.ext_count = GLYPH_EXT_COUNT;
+    for (uint32_t n = 0; n < (uint32_t)VIB_LABEL_BYTES;) {
         const uint8_t* b = boot_executable_at(image, address + n, 1);
+        if (b && *b != 0 && *b < GLYPH_MAIN_FIRST) b = boot_executable_at(image, address + n, 2);
         if (!b) return check_failure(failure, failure_size, "%s at 0x%08X runs past the image", what, address);
-        if (*b == 0) {
+        const int32_t cls = message_char_class(b, 0, &limits), value = cls & 0xFF;
+        if (cls >> 8 == CHAR_END) {
             if (n == 0) return check_failure(failure, failure_size, "%s at 0x%08X is empty", what, address);
             *length = n;
             return true;
         }
-        if (*b >= GLYPH_MAIN_FIRST && *b < GLYPH_MAIN_BOUND) continue;
-        const uint8_t* glyph = boot_executable_at(image, address + n + 1, 1);
-        if (*b == 1 && glyph && *glyph >= 1 && *glyph <= GLYPH_EXT_COUNT) {
+        if (cls >> 8 == CHAR_MAIN) {
             n++;
-            continue;
+        } else if (cls >> 8 == CHAR_EXT && value >= 1 && value <= GLYPH_EXT_COUNT) {
+            n += 2;
+        } else {
+            return check_failure(failure, failure_size,
+                                 "%s at 0x%08X: byte %u is 0x%02X, no character of the game's text", what, address, n,
+                                 *b);
         }
-        return check_failure(failure, failure_size, "%s at 0x%08X: byte %u is 0x%02X, no character of the game's text",
-                             what, address, n, *b);
     }
     return check_failure(failure, failure_size, "%s at 0x%08X has no end within %d bytes", what, address,
                          (int32_t)VIB_LABEL_BYTES);
