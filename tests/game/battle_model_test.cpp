@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "game/battle_fixtures.h"
+#include "game/stage_script_fixtures.h"
 #include "runtime/core/arena.h"
-#include "runtime/core/log.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/gpu/vram_picture.h"
 #include "runtime/psyq/ordering_table.h"
@@ -409,12 +409,9 @@ TEST_F(BattleModel, APartCountPastTheFileMakesNoModel) {
         cdload_module.cdload_free(FILE_ID);
         battle_file_serve(FILE_ID, file);
         const std::string line = "battle: model 0x06A40000 has " + std::to_string(parts) + " parts past its file's end: no model";
-        int32_t before = 0;
-        for (int i = 0; i < log_ring_count(); i++) before += std::string(log_ring_line(i)).find(line) != std::string::npos;
+        const int32_t before = stage_script_log_lines(line.c_str());
         EXPECT_EQ(battle_model_new(entry(0), entry(3), 0, &control), nullptr) << parts;
-        int32_t after = 0;
-        for (int i = 0; i < log_ring_count(); i++) after += std::string(log_ring_line(i)).find(line) != std::string::npos;
-        EXPECT_EQ(after - before, 1) << parts;
+        EXPECT_EQ(stage_script_log_lines(line.c_str()) - before, 1) << parts;
         EXPECT_EQ(heap_objects.heap_objects_find(BATTLE_TASK_CLASS_MODEL, -1, -1), nullptr) << parts;
     }
 }

@@ -30,9 +30,13 @@ protected:
     // Runs the resolution step from its start until it is over, noting the action codes that
     // ran; → the frames it took.
     int32_t resolve(uint16_t held = 0) {
+        resolve_start();
+        return resolve_from_here(held);
+    }
+    // The resolution step set to its start.
+    void resolve_start() {
         state->resolve.step = 0;
         state->action_status = CARD_STATUS_RESOLVE;
-        return resolve_from_here(held);
     }
     // Runs the resolution step on from where it is until it is over; → the frames it took.
     int32_t resolve_from_here(uint16_t held = 0) {
@@ -270,8 +274,7 @@ TEST_F(CardTurn, ResolvingWithThePanelsAwayBringsThemInFirst) {
     card_data_serve({{4, {}}});
     top_card(4, 0, 3);
     screen->panels[0].done = 0;
-    state->resolve.step = 0;
-    state->action_status = CARD_STATUS_RESOLVE;
+    resolve_start();
     int32_t n = 0;
     for (; n < 300 && state->resolve.step < 5; n++) frame(0);
     ASSERT_EQ(state->resolve.step, 5) << "the presentation starts";

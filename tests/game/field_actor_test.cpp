@@ -76,6 +76,15 @@ protected:
         return field_actor_put(owner, place, kind, id, x, y);
     }
     void run(int32_t frames, const std::vector<uint16_t>& pads = {}) { battle_run_frames(owner, frames, pads); }
+    // The player on a walk map of attribute 1, and partner 1 on its trail.
+    struct leader_and_partner {
+        field_actor *player, *partner;
+    };
+    leader_and_partner put_with_partner() {
+        serve_walk_map(1);
+        field_actor* p = put(FIELD_KIND_PLAYER, ACTOR_ID_PLAYER);
+        return {p, put(20, ACTOR_ID_PARTNER_1, 0, 0, 1)};
+    }
     int32_t count_sounds(uint32_t id) {
         int32_t n = 0;
         for (uint32_t s : recorded_sounds()) n += s == id;
@@ -401,9 +410,7 @@ TEST_F(FieldActors, PartnersAppearNineEighteenAndTwentySevenStepsBehind) {
 }
 
 TEST_F(FieldActors, APartnerReadingAnEmptyEntryDuringASpecialMoveDisappearsUntilTheTrailFills) {
-    serve_walk_map(1);
-    field_actor* p = put(FIELD_KIND_PLAYER, ACTOR_ID_PLAYER);
-    field_actor* partner = put(20, ACTOR_ID_PARTNER_1, 0, 0, 1);
+    auto [p, partner] = put_with_partner();
     run(12, {PAD_RIGHT});
     ASSERT_NE(partner->x, 0);
     p->methods.actor_drop_move(p, 0, 0, 60);
@@ -614,9 +621,7 @@ TEST_F(FieldActors, AnActorWithAnimationEntry0IsNeitherAnimatedNorDrawn) {
 }
 
 TEST_F(FieldActors, AClimbFromTheFootHangsClimbsAndGetsOffAtTheTop) {
-    serve_walk_map(1);
-    field_actor* p = put(FIELD_KIND_PLAYER, ACTOR_ID_PLAYER);
-    field_actor* partner = put(20, ACTOR_ID_PARTNER_1, 0, 0, 1);
+    auto [p, partner] = put_with_partner();
     p->methods.actor_climb_from_foot(p, 5, 100, 90, 3);
     EXPECT_EQ(p->x, 100 * 256);
     EXPECT_EQ(p->y, 90 * 256);
@@ -667,9 +672,7 @@ TEST_F(FieldActors, AClimbFromTheTopSwingsOverToItsSideAndClimbsDownOnlyWhileDow
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        serve_walk_map(1);
-        field_actor* p = put(FIELD_KIND_PLAYER, ACTOR_ID_PLAYER);
-        field_actor* partner = put(20, ACTOR_ID_PARTNER_1, 0, 0, 1);
+        auto [p, partner] = put_with_partner();
         p->methods.actor_climb_from_top(p, c.side, 100, 60, 3);
         EXPECT_EQ(p->shadow, 0);
         EXPECT_EQ(partner->controller, field_gather);
@@ -809,9 +812,7 @@ TEST_F(FieldActors, AFlyerTurnsOnceInEveryEighthFrameWhileRightOrLeftIsHeld) {
 }
 
 TEST_F(FieldActors, APartnerStandsOnTheLeadersTrailWhileTheLeaderSlides) {
-    serve_walk_map(1);
-    field_actor* p = put(FIELD_KIND_PLAYER, ACTOR_ID_PLAYER);
-    field_actor* partner = put(20, ACTOR_ID_PARTNER_1, 0, 0, 1);
+    auto [p, partner] = put_with_partner();
     run(12, {PAD_RIGHT});
     ASSERT_EQ(partner->task.substate, ACTOR_RUN);
     p->methods.actor_slide_start(p, 0);

@@ -494,10 +494,7 @@ std::vector<uint8_t> stage_script_numbered_bank(int16_t count, int16_t width) {
 }
 
 gfx_layer* stage_script_map_layer(int32_t entries) {
-    gfx_module.gfx_reset();
-    gfx_module.gfx_create_buffers(0x6400);
-    const vram_rect screen = {0, 0, 320, 240};
-    gfx_layer* layer = gfx_module.gfx_add_layer(&screen, 4, FIELD_LAYER_MAP);
+    gfx_layer* layer = field_map_layer_new();
     layer->list_create(layer, entries);
     return layer;
 }
