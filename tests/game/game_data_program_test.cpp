@@ -1235,11 +1235,7 @@ TEST_F(GameData, AScreenTableDamagedOnTheDiscFailsByWhatIsWrong) {
     };
     for (const auto& c : cases) {
         game_disc_recipe recipe = complete_recipe();
-        int32_t file = -1;
-        for (uint32_t i = 0; i < game_overlay_count; i++)
-            if (!strcmp(game_overlays[i].name, c.overlay)) file = (int32_t)game_overlays[i].file_id;
-        std::vector<uint8_t>& data = file_of(recipe, file)->data;
-        for (uint32_t b = 0; b < c.size; b++) data[c.address - ARENA_TIER1_SLOT + b] = (uint8_t)(c.value >> (8 * (b % 4)));
+        screen_overlay_damage(recipe.files, c.overlay, c.address, c.size, c.value);
         std::vector<std::string> args = game_disc_write_plain(game_disc_build_bootable(recipe));
         program_run r = run(with(args, {"--no-disc-check", "--print-game-data"}));
         EXPECT_EQ(r.exit_status, 0) << c.item << ": optional";
