@@ -39,6 +39,9 @@ enum : uint32_t {
     FIELDSTG_FILE = 358,
     TIER1_SLOT_BYTES = 166736,
     TIER2_SLOT_BYTES = 23072,
+    // The words of heap_funcs' and pad_state's tables of functions in the executable.
+    HEAP_FUNCS_SLOTS = 0x8004B5DC + 12,
+    PAD_STATE_SLOTS = 0x8004B7D0 + 992,
 };
 
 std::string sha256_of(const uint8_t* data, size_t size) {
@@ -86,6 +89,20 @@ std::string manifest_pin(const std::string& name, uint32_t address, size_t size,
     if (stride) entry += "\"stride\": " + std::to_string(stride) + ", ";
     return entry + "\"sha256\": \"" + sha + "\"}";
 }
+
+// Manifests written one after another into a scratch folder of their own, each under a new name.
+class manifest_files {
+public:
+    // The path of a new manifest holding text; "" when it cannot be written.
+    std::string write(const std::string& text) {
+        const std::string path = dir_ + "/manifest" + std::to_string(written_++) + ".json";
+        return disc_write_file(path, text) ? path : "";
+    }
+
+private:
+    std::string dir_ = make_scratch_dir();
+    int written_ = 0;
+};
 
 // Every overlay's file: tier-1 files of two sectors, tier-2 files of one, and WSTAG200's of
 // twelve (its last sector runs 1,504 bytes past the slot: padding, not kept).
@@ -177,7 +194,7 @@ TEST_F(GameData, TheReportNamesEveryItemWithTheDigestOfItsBytes) {
         {"gamestate_starter_list", GAME_DISC_STARTER_LIST, 160, 40},
         {"gamestate_equipment_sets", GAME_DISC_EQUIPMENT_SETS, 64, 8},
         {"gamestate_set_bonuses", GAME_DISC_SET_BONUSES, 96, 8},
-        {"pad_state.funcs", 0x8004B7D0 + 992, 68, 17},
+        {"pad_state.funcs", PAD_STATE_SLOTS, 68, 17},
         {"records_state", 0x80042B1C, 84, 1}, // the encounter record's data before its slot
         {"records_get_vexling_func", 0x8005CCA0, 4, 1},
         {"gamestate_conditions", GAME_DISC_CONDITIONS, 765, 255},
@@ -349,12 +366,12 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
          },
          nullptr, "gamestate_data.funcs", "slots 4 and 9 both hold 0x80025100"},
         {"a pad_state slot of no function",
-         [](game_disc_recipe& r) { r.exe_plants.push_back({0x8004B7D0 + 992 + 4 * 6, mips::bytes({0x8001234A})}); },
+         [](game_disc_recipe& r) { r.exe_plants.push_back({PAD_STATE_SLOTS + 4 * 6, mips::bytes({0x8001234A})}); },
          nullptr, "pad_state.funcs", "slot 6: 0x8001234A is no function of the executable"},
         {"heap_funcs' slot 9 holding slot 3's address",
          [](game_disc_recipe& r) {
-             r.exe_plants.push_back({0x8004B5DC + 12 + 4 * 3, mips::bytes({0x80021000})});
-             r.exe_plants.push_back({0x8004B5DC + 12 + 4 * 9, mips::bytes({0x80021000})});
+             r.exe_plants.push_back({HEAP_FUNCS_SLOTS + 4 * 3, mips::bytes({0x80021000})});
+             r.exe_plants.push_back({HEAP_FUNCS_SLOTS + 4 * 9, mips::bytes({0x80021000})});
          },
          nullptr, "heap_funcs", "slots 3 and 9 both hold 0x80021000"},
         {"a condition testing the money against A's value past its room",
@@ -481,8 +498,8 @@ TEST_F(GameData, AFailedItemEndsTheStartUpAndFailsTheReport) {
          "file 466 has no sectors in the disc file table"},
         {"a pad_state slot holding heap_funcs' slot 3",
          [](game_disc_recipe& r) {
-             r.exe_plants.push_back({0x8004B5DC + 12 + 4 * 3, mips::bytes({0x80021000})});
-             r.exe_plants.push_back({0x8004B7D0 + 992 + 4 * 6, mips::bytes({0x80021000})});
+             r.exe_plants.push_back({HEAP_FUNCS_SLOTS + 4 * 3, mips::bytes({0x80021000})});
+             r.exe_plants.push_back({PAD_STATE_SLOTS + 4 * 6, mips::bytes({0x80021000})});
          },
          nullptr, "pad_state.funcs", "slot 6 holds 0x80021000, which heap_funcs's slot 3 holds too"},
         {"two species of one id",
@@ -749,11 +766,10 @@ TEST_F(GameData, AManifestPinsItemsByAddressAndDigest) {
     const std::string digest = sha256_of(table.data(), table.size());
     std::vector<uint8_t> other = table;
     std::swap(other[0], other[2]);
-    const std::string dir = make_scratch_dir();
-    int manifests = 0;
+    manifest_files manifests;
     auto manifest = [&](const std::string& items) {
-        const std::string path = dir + "/manifest" + std::to_string(manifests++) + ".json";
-        EXPECT_TRUE(disc_write_file(path, "{\"items\": [" + items + "]}"));
+        const std::string path = manifests.write("{\"items\": [" + items + "]}");
+        EXPECT_NE(path, "");
         return path;
     };
     const auto pin = [](const char* name, uint32_t address, size_t size, const std::string& sha) {
@@ -889,8 +905,7 @@ TEST_F(GameData, APinHoldsWhatTheItemsTableCanHold) {
          "its table holds at most 1600 bytes, whole values of 4 bytes"},
         {"such a table, a value short of its room", "field_actor_sprite_entries", 0, -4, 0, 0, ""},
     };
-    const std::string dir = make_scratch_dir();
-    int manifests = 0;
+    manifest_files manifests;
     for (const auto& c : rows) {
         const uint32_t address = (uint32_t)std::stoul(found.text(c.item, "address"), nullptr, 16);
         const uint32_t size = (uint32_t)((c.size ? c.size : (uint32_t)found.number(c.item, "size")) + c.more);
@@ -905,8 +920,8 @@ TEST_F(GameData, APinHoldsWhatTheItemsTableCanHold) {
         } else if (c.but.empty()) {
             sha = executable_digest(built, address, size);
         }
-        const std::string path = dir + "/manifest" + std::to_string(manifests++) + ".json";
-        ASSERT_TRUE(disc_write_file(path, "{\"items\": [" + manifest_pin(c.item, address, size, sha, stride) + "]}"));
+        const std::string path = manifests.write("{\"items\": [" + manifest_pin(c.item, address, size, sha, stride) + "]}");
+        ASSERT_NE(path, "") << c.shows;
         program_run report = run(with(args, {"--game-data-manifest", path}));
         EXPECT_EQ(report.exit_status, c.status) << c.shows << "\n" << report.err;
         game_data_report doc(report.out);
@@ -948,13 +963,11 @@ TEST_F(GameData, APinItsItemCannotBeFailsByTheManifestsName) {
         {"a TIM where none lies", "boot_picture", GAME_DISC_RANDOM_TABLE, 28, 0, 0,
          "pins 0x80030000 (28 bytes), but no whole TIM image lies there"},
     };
-    const std::string dir = make_scratch_dir();
-    int manifests = 0;
+    manifest_files manifests;
     for (const auto& c : rows) {
-        const std::string path = dir + "/manifest" + std::to_string(manifests++) + ".json";
-        ASSERT_TRUE(disc_write_file(path, "{\"items\": [" +
-                                              manifest_pin(c.item, c.address, c.size, std::string(64, '0'), c.stride) +
-                                              "]}"));
+        const std::string path = manifests.write(
+            "{\"items\": [" + manifest_pin(c.item, c.address, c.size, std::string(64, '0'), c.stride) + "]}");
+        ASSERT_NE(path, "") << c.shows;
         program_run report = run(with(args, {"--game-data-manifest", path}));
         EXPECT_EQ(report.exit_status, c.status) << c.shows << "\n" << report.err;
         const std::string failure = "the game data manifest " + path + " " + c.what;
@@ -990,11 +1003,10 @@ TEST_F(GameData, AManifestWhoseItemsCannotBeReadEndsTheRun) {
          "{\"items\": [{\"name\": \"pad_random_table\", \"address\": \"0x80030000\", \"size\": 4, \"sha256\": \"00\"}]}",
          needs},
     };
-    const std::string dir = make_scratch_dir();
-    int manifests = 0;
+    manifest_files manifests;
     for (const auto& c : rows) {
-        const std::string path = dir + "/manifest" + std::to_string(manifests++) + ".json";
-        ASSERT_TRUE(disc_write_file(path, c.text));
+        const std::string path = manifests.write(c.text);
+        ASSERT_NE(path, "") << c.shows;
         program_run report = run(with(args, {"--game-data-manifest", path}));
         EXPECT_EQ(report.exit_status, 1) << c.shows << "\n" << report.err;
         EXPECT_EQ(report.out, "") << c.shows << ": no report of a half-read manifest";
@@ -1235,11 +1247,7 @@ TEST_F(GameData, AScreenTableDamagedOnTheDiscFailsByWhatIsWrong) {
     };
     for (const auto& c : cases) {
         game_disc_recipe recipe = complete_recipe();
-        int32_t file = -1;
-        for (uint32_t i = 0; i < game_overlay_count; i++)
-            if (!strcmp(game_overlays[i].name, c.overlay)) file = (int32_t)game_overlays[i].file_id;
-        std::vector<uint8_t>& data = file_of(recipe, file)->data;
-        for (uint32_t b = 0; b < c.size; b++) data[c.address - ARENA_TIER1_SLOT + b] = (uint8_t)(c.value >> (8 * (b % 4)));
+        screen_overlay_damage(recipe.files, c.overlay, c.address, c.size, c.value);
         std::vector<std::string> args = game_disc_write_plain(game_disc_build_bootable(recipe));
         program_run r = run(with(args, {"--no-disc-check", "--print-game-data"}));
         EXPECT_EQ(r.exit_status, 0) << c.item << ": optional";

@@ -8,8 +8,6 @@
 
 #include "game/import_scope.h"
 #include "port/game_data.h"
-#include "runtime/core/arena.h"
-#include "runtime/core/overlay.h"
 #include "src/fieldstg/field_transitions.h"
 #include "src/fieldstg/fieldstg_8008E9A0.h"
 #include "src/stfgtrep/stfgtrep_80088000.h"
@@ -21,19 +19,6 @@
 namespace { namespace QLM_UNIT {
 
 constexpr uint8_t untouched = 0xA5;
-
-// Writes a value's bytes, repeated over size bytes, into the file of an overlay at a console
-// address of its slot.
-void damage(game_disc_recipe& recipe, const char* overlay, uint32_t address, uint32_t size, uint32_t value) {
-    for (uint32_t i = 0; i < game_overlay_count; i++) {
-        if (strcmp(game_overlays[i].name, overlay) != 0) continue;
-        for (game_disc_file& f : recipe.files)
-            if (f.id == (int32_t)game_overlays[i].file_id)
-                for (uint32_t b = 0; b < size; b++) f.data[address - ARENA_TIER1_SLOT + b] = (uint8_t)(value >> (8 * (b % 4)));
-        return;
-    }
-    ADD_FAILURE() << "no overlay " << overlay;
-}
 
 bool all_untouched(const void* table, size_t size) {
     const uint8_t* bytes = (const uint8_t*)table;
@@ -53,14 +38,20 @@ TEST(RefusedTableImport, TheGamesTableStaysAsItWasAndTheTablesBesideItAreTaken) 
     };
     const row rows[] = {
         {"a region map area off the map",
-         [](game_disc_recipe& r) { damage(r, "STSTATUS", SCREEN_DISC_STATUS_AREAS + 12 * 20, 12, 400); },
+         [](game_disc_recipe& r) {
+             screen_overlay_damage(r.files, "STSTATUS", SCREEN_DISC_STATUS_AREAS + 12 * 20, 12, 400);
+         },
          status_map_area_table, sizeof status_map_area_table, status_map_marker_positions,
          sizeof status_map_marker_positions},
         {"a memory-card row of no field map",
-         [](game_disc_recipe& r) { damage(r, "STGMCARD", SCREEN_DISC_CARD_MAP_AREAS + 4 * 1 + 2, 2, 0x0300); },
+         [](game_disc_recipe& r) {
+             screen_overlay_damage(r.files, "STGMCARD", SCREEN_DISC_CARD_MAP_AREAS + 4 * 1 + 2, 2, 0x0300);
+         },
          save_map_area_table, sizeof save_map_area_table, &save_icon_frames, sizeof save_icon_frames},
         {"a battle reward past the largest money",
-         [](game_disc_recipe& r) { damage(r, "STFGTREP", SCREEN_DISC_REPORT_REWARDS + 12 * 5 + 8, 4, 5476); },
+         [](game_disc_recipe& r) {
+             screen_overlay_damage(r.files, "STFGTREP", SCREEN_DISC_REPORT_REWARDS + 12 * 5 + 8, 4, 5476);
+         },
          fight_report_rewards, sizeof fight_report_rewards, skill_rules, sizeof skill_rules},
         {"a gauge row 8 that gives something",
          [](game_disc_recipe& r) {

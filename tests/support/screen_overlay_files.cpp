@@ -228,3 +228,15 @@ screen_reward screen_overlay_reward(int32_t row) {
 std::vector<game_disc_file> screen_overlay_files() {
     return {report_file(), title_file(), card_file(), status_file(), sound_test_file()};
 }
+
+void screen_overlay_damage(std::vector<game_disc_file>& files, const char* overlay, uint32_t address, uint32_t size,
+                           uint32_t value) {
+    const int32_t id = file_of(overlay);
+    for (game_disc_file& f : files) {
+        if (f.id != id) continue;
+        for (uint32_t b = 0; b < size; b++)
+            f.data.at(address - ARENA_TIER1_SLOT + b) = (uint8_t)(value >> (8 * (b % 4)));
+        return;
+    }
+    ADD_FAILURE() << "no file of " << overlay;
+}

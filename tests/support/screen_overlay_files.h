@@ -55,3 +55,7 @@ screen_reward screen_overlay_reward(int32_t row);
 
 // The five files, by the overlays' file ids.
 std::vector<game_disc_file> screen_overlay_files();
+// Writes value's bytes, repeated over size bytes, into the file of the screen overlay named
+// overlay among files, at a console address of its slot: a table damaged on the disc.
+void screen_overlay_damage(std::vector<game_disc_file>& files, const char* overlay, uint32_t address, uint32_t size,
+                           uint32_t value);

@@ -245,9 +245,6 @@ TEST(WindowProgram, TheDebugChannelsGpuScreenshotIsAtTheInternalScale) {
     EXPECT_EQ(differing, 0) << "see " << software << " and " << gpu;
 }
 
-// With the widescreen mod on in the field stage the GPU screenshot is the widened copy: its
-// middle 320 columns show what the software picture shows, the blocks too, which the graphics
-// library clears through a drawing area of the whole video memory.
 // A headless run of 12 frames in the stand-in game's field stage with the widescreen mod on,
 // the hardware renderer and no 2D filter.
 program_run widescreen_run(const std::string& dir, const std::vector<std::string>& more) {
@@ -258,6 +255,9 @@ program_run widescreen_run(const std::string& dir, const std::vector<std::string
     return run_program(QLM_STANDIN_BINARY, args, lavapipe_env({"QLM_STANDIN_PLAN=2:overlay:358,3:picture"}));
 }
 
+// With the widescreen mod on in the field stage the GPU screenshot is the widened copy: its
+// middle 320 columns show what the software picture shows, the blocks too, which the graphics
+// library clears through a drawing area of the whole video memory.
 TEST(WindowProgram, WidescreenGpuScreenshotHoldsThePictureInItsMiddle) {
     if (!lavapipe_installed()) GPU_UNAVAILABLE(std::string("Mesa's lavapipe is not installed: ") + lavapipe_icd);
     std::string dir = make_scratch_dir();
@@ -289,6 +289,7 @@ TEST(WindowProgram, IntegerScalingKeepsAWidenedPicturesPixelsSquare) {
     const ppm_picture wide = read_ppm(dir + "/wide.ppm"), fitted = read_ppm(dir + "/fitted.ppm");
     ASSERT_EQ(wide.width, 426) << run.err;
     ASSERT_EQ(fitted.width, 1000) << run.err;
+    EXPECT_EQ(wide.at(10, 120), field) << "the widened picture is drawn, its extra columns too";
     int differing = 0;
     for (int y = 0; y < 240; y++)
         for (int x = 0; x < 426; x++) differing += fitted.at(287 + x, 30 + y) != wide.at(x, y);

@@ -141,6 +141,7 @@ TEST(ScriptParse, MembersItDoesNotKnowAreNamedOnceAndIgnored) {
 
 TEST(ScriptParse, LoadErrorsGiveTheirTextAndStep) {
     std::string long_name(256, 'n');
+    const std::string not_a_map_number = "`map`: a number or a hex string (\"0x...\", at most 8 digits) expected";
     struct {
         const char* shows;
         std::string text;
@@ -157,18 +158,12 @@ TEST(ScriptParse, LoadErrorsGiveTheirTextAndStep) {
         {"the second step at fault", "{\"steps\": [{\"type\": \"reset\"}, {\"type\": \"jump\"}]}", 2,
          "unknown step type \"jump\""},
         {"a fractional frame count", one_step(R"({"type": "wait_frames", "frames": 1.5})"), 1, "`frames`: not an integer"},
-        {"a nine-digit hex", one_step(R"({"type": "wait_map", "map": "0x100000000"})"), 1,
-         "`map`: a number or a hex string (\"0x...\", at most 8 digits) expected"},
-        {"a hex string with a letter past F", one_step(R"({"type": "wait_map", "map": "0x1G"})"), 1,
-         "`map`: a number or a hex string (\"0x...\", at most 8 digits) expected"},
-        {"a hex string of no digits", one_step(R"({"type": "wait_map", "map": "0x"})"), 1,
-         "`map`: a number or a hex string (\"0x...\", at most 8 digits) expected"},
-        {"a decimal string", one_step(R"({"type": "wait_map", "map": "12"})"), 1,
-         "`map`: a number or a hex string (\"0x...\", at most 8 digits) expected"},
-        {"a number past 2^53", one_step(R"({"type": "wait_map", "map": 1e16})"), 1,
-         "`map`: a number or a hex string (\"0x...\", at most 8 digits) expected"},
-        {"a boolean for an integer", one_step(R"({"type": "wait_map", "map": true})"), 1,
-         "`map`: a number or a hex string (\"0x...\", at most 8 digits) expected"},
+        {"a nine-digit hex", one_step(R"({"type": "wait_map", "map": "0x100000000"})"), 1, not_a_map_number},
+        {"a hex string with a letter past F", one_step(R"({"type": "wait_map", "map": "0x1G"})"), 1, not_a_map_number},
+        {"a hex string of no digits", one_step(R"({"type": "wait_map", "map": "0x"})"), 1, not_a_map_number},
+        {"a decimal string", one_step(R"({"type": "wait_map", "map": "12"})"), 1, not_a_map_number},
+        {"a number past 2^53", one_step(R"({"type": "wait_map", "map": 1e16})"), 1, not_a_map_number},
+        {"a boolean for an integer", one_step(R"({"type": "wait_map", "map": true})"), 1, not_a_map_number},
         {"a missing member", one_step(R"({"type": "wait_map"})"), 1, "`map` missing"},
         {"a name that is no string", R"({"name": 3, "steps": []})", 0, "`name` is a string"},
         {"a negative max_frames", R"({"max_frames": -1, "steps": []})", 0, "`max_frames`: -1 out of range"},
