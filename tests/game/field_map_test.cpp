@@ -750,7 +750,12 @@ TEST_F(FieldObjects, ARecordedMoveThatLeavesCarriesThePlayerThenLeavesAfter60Tic
     EXPECT_EQ(field_stage_info.entry_x, 30 * 256);
     EXPECT_EQ(field_stage_info.entry_y, 40 * 256);
     EXPECT_EQ(field_stage_info.entry_dir, 6);
-    EXPECT_EQ(main->leave_delay, 60);
+    // The field's main task leaves once 60 ticks have passed, one a frame here.
+    for (int32_t tick = 1; tick <= 60; tick++) {
+        gfx_module.frame_ticks = 1;
+        main->task.main_fn(&main->task, main->task.work);
+        EXPECT_EQ(field_stage_info.transition_running, tick == 60 ? 1 : 0) << "after tick " << tick;
+    }
 }
 
 TEST_F(FieldObjects, AGaugeObjectStartsTheGameAtItsOffsetFromThePlayer) {
