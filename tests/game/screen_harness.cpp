@@ -392,6 +392,16 @@ std::vector<uint32_t> screen_harness::press(uint16_t buttons, uint16_t held) {
     return sounds;
 }
 
+int32_t screen_harness::press_all(const std::vector<uint16_t>& buttons, uint32_t sound, std::vector<uint32_t>* last) {
+    int32_t n = 0;
+    for (uint16_t b : buttons) {
+        const std::vector<uint32_t> sounds = press(b);
+        n += (int32_t)std::count(sounds.begin(), sounds.end(), sound);
+        if (last) *last = sounds;
+    }
+    return n;
+}
+
 bool screen_harness::write_picture(const std::string& path) {
     video_display_rgb();
     int w = 0, h = 0;

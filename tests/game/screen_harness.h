@@ -149,6 +149,9 @@ public:
     // A press on port 0: buttons held for one frame and let go for the next (held stays down
     // through both, for a press made while another button is held); the sounds of both frames.
     std::vector<uint32_t> press(uint16_t buttons, uint16_t held = 0);
+    // The presses one after another: how many times their frames played the sound, and in last
+    // (when given) the sounds of the last press.
+    int32_t press_all(const std::vector<uint16_t>& buttons, uint32_t sound, std::vector<uint32_t>* last = nullptr);
 
     // The picture on the screen after the last frame, as PPM: what the frame before it drew,
     // since a frame draws into the buffer that the next one shows. False when it cannot be

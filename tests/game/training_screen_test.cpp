@@ -1034,13 +1034,8 @@ TEST_F(TrainingScreen, DecliningTheConfirmationReturnsToTheCourseChoice) {
         t.press(RIGHT);
         t.press(CIRCLE);
         ASSERT_TRUE(t.until([&] { return t.course()->task.substate == TRAINING_COURSE_CONFIRM; })) << c.what;
-        int32_t cursor_sounds = 0;
         std::vector<uint32_t> last;
-        for (uint16_t b : c.answer) {
-            last = t.press(b);
-            cursor_sounds += (int32_t)std::count(last.begin(), last.end(), (uint32_t)TRAINING_SOUND_CURSOR);
-        }
-        EXPECT_EQ(cursor_sounds, c.cursor_sounds) << c.what;
+        EXPECT_EQ(t.h.press_all(c.answer, TRAINING_SOUND_CURSOR, &last), c.cursor_sounds) << c.what;
         EXPECT_EQ(std::count(last.begin(), last.end(), c.sound), 1) << c.what;
         if (c.paid) {
             EXPECT_EQ(gamestate_data.creatures[0].vexling.stats[1], 35) << c.what << ": course 1 costs 5";
