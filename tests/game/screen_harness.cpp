@@ -510,9 +510,9 @@ std::vector<uint16_t> keyboard_name_codes(const keyboard* k) {
 
 const screen_text* screen_last_text(const screen_harness& h, task_object* task, int32_t place) {
     const task_object* w = screen_place(task, place);
-    for (size_t r = h.records.size(); r-- > 0;)
-        for (const auto& t : h.records[r].texts)
-            if (t.window == w) return &t;
+    for (auto r = h.records.rbegin(); r != h.records.rend(); ++r)
+        for (auto t = r->texts.rbegin(); t != r->texts.rend(); ++t)
+            if (t->window == w) return &*t;
     return nullptr;
 }
 
