@@ -540,9 +540,10 @@ std::vector<std::string> screen_filler_texts(int32_t n) {
     return e;
 }
 
-std::vector<uint8_t> screen_lettered_texts(char letter, int32_t count) {
+std::vector<uint8_t> screen_lettered_texts(char letter, int32_t count, const std::map<int32_t, std::string>& given) {
     std::vector<std::string> entries;
     for (int32_t n = 0; n < count; n++) entries.push_back(letter + std::to_string(n));
+    for (const auto& [n, text] : given) entries.at((size_t)n) = text;
     return string_table(entries);
 }
 
