@@ -42,14 +42,6 @@ enum : int32_t {
     SHEET_PALETTE_Y = 496, // below both draw buffers (lines 0 to 239 and 256 to 495)
 };
 
-// Entry n of a text file reads its letter and n, unless the test gives its wording.
-std::vector<uint8_t> texts(char letter, const std::map<int32_t, std::string>& given = {}) {
-    std::vector<std::string> entries;
-    for (int32_t n = 0; n < 120; n++) entries.push_back(letter + std::to_string(n));
-    for (const auto& [n, text] : given) entries[n] = text;
-    return string_table(entries);
-}
-
 vexling_record& creature(int32_t n) { return gamestate_data.creatures[n].vexling; }
 
 // Species position p has id 10 + p, experience factor 10 and plain growth; position 20 is the
@@ -116,10 +108,10 @@ struct report_run {
         gamestate_data.return_map = FIELD_MAP;
         species_table();
         write_results(r);
-        h.serve(85, texts('P', report_texts));
-        h.serve(78, texts('S'));
-        h.serve(106, texts('I'));
-        h.serve(162, texts('T'));
+        h.serve(85, screen_lettered_texts('P', 120, report_texts));
+        h.serve(78, screen_lettered_texts('S'));
+        h.serve(106, screen_lettered_texts('I'));
+        h.serve(162, screen_lettered_texts('T'));
         std::vector<sprite_frame> cursor_frames;
         for (uint8_t id = 0; id <= 10; id++) cursor_frames.push_back({id, 0, -1, {{0, 0, 0}}});
         h.serve(646, entry_file({sprite_bank_build({{0, 0, 8, 8, 0, 0, 0}}, cursor_frames)}));

@@ -197,6 +197,12 @@ struct shop_run {
         press(CIRCLE);
         return to_screen(choice == 1 ? LISTS : BROWSING);
     }
+    // Into the buy screen and its quantity step for the list's first item.
+    bool to_quantity() {
+        if (!open(0)) return false;
+        press(CIRCLE);
+        return to_screen(QUANTITY);
+    }
     std::vector<uint32_t> press(uint16_t buttons) { return h.press(buttons); }
     bool shown_since(size_t first, const std::string& text) const {
         for (size_t r = first; r < h.records.size(); r++)
@@ -288,9 +294,7 @@ TEST(ItemShopScreen, TheQuantityFollowsItsKeysAndItsMaximum) {
         shop_run run(4, c.money);
         item({.id = 43, .buy = 10});
         gamestate_data.bag[43] = (uint8_t)c.owned;
-        ASSERT_TRUE(run.open(0));
-        run.press(CIRCLE);
-        ASSERT_TRUE(run.to_screen(QUANTITY));
+        ASSERT_TRUE(run.to_quantity());
         EXPECT_EQ(run.buy()->maximum, c.maximum);
         for (uint16_t key : c.keys) run.press(key);
         EXPECT_EQ(run.buy()->quantity, c.quantity) << "maximum " << c.maximum;
@@ -302,9 +306,7 @@ TEST(ItemShopScreen, TheQuantityFollowsItsKeysAndItsMaximum) {
 TEST(ItemShopScreen, CrossInTheQuantityStepReturnsToTheListWithoutBuying) {
     shop_run run(4, 1000);
     item({.id = 43, .buy = 10});
-    ASSERT_TRUE(run.open(0));
-    run.press(CIRCLE);
-    ASSERT_TRUE(run.to_screen(QUANTITY));
+    ASSERT_TRUE(run.to_quantity());
     run.press(UP);
     run.press(UP);
     ASSERT_EQ(run.buy()->quantity, 3);
@@ -318,9 +320,7 @@ TEST(ItemShopScreen, CrossInTheQuantityStepReturnsToTheListWithoutBuying) {
 
 // Buys the list's first item: Circle, the quantity keys, Circle, yes.
 void buy_first(shop_run& run, std::vector<uint16_t> keys) {
-    ASSERT_TRUE(run.open(0));
-    run.press(CIRCLE);
-    ASSERT_TRUE(run.to_screen(QUANTITY));
+    ASSERT_TRUE(run.to_quantity());
     for (uint16_t key : keys) run.press(key);
     run.press(CIRCLE);
     ASSERT_TRUE(run.to_screen(17));
@@ -394,9 +394,7 @@ TEST(ItemShopScreen, NoOrCrossAtTheBuyQuestionsReturnsToTheList) {
     for (const auto& c : cases) {
         shop_run run(4, 1000);
         item({.id = 43, .buy = 30, .kind = 3, .type = 16, .category = 4, .users = 0x07});
-        ASSERT_TRUE(run.open(0)) << c.shows;
-        run.press(CIRCLE);
-        ASSERT_TRUE(run.to_screen(QUANTITY)) << c.shows;
+        ASSERT_TRUE(run.to_quantity()) << c.shows;
         for (const auto& [key, substate] : c.to) {
             run.press(key);
             ASSERT_TRUE(run.to_screen(substate)) << c.shows;
@@ -744,9 +742,7 @@ TEST(ItemShopScreen, TriangleTurnsTheDetailsPageInTheQuantityStepAndTheQuestion)
     for (const auto& c : cases) {
         shop_run run(4, 1000);
         item({.id = 43, .buy = 30, .kind = 4, .type = 16, .category = 5, .stat7 = 8});
-        ASSERT_TRUE(run.open(0)) << c.shows;
-        run.press(CIRCLE);
-        ASSERT_TRUE(run.to_screen(QUANTITY)) << c.shows;
+        ASSERT_TRUE(run.to_quantity()) << c.shows;
         if (c.step != QUANTITY) run.press(CIRCLE);
         ASSERT_TRUE(run.to_screen(c.step)) << c.shows;
         run.h.frames(20);

@@ -739,18 +739,6 @@ TEST_F(MemoryCardScreen, ACardWithoutRoomShowsTheCardFullMessageWithTheNumberFou
     }
 }
 
-// The presses given; how many times their frames played the sound id, and the sounds of the
-// last press.
-int32_t press_all(card_screen& s, const std::vector<uint16_t>& buttons, uint32_t id, std::vector<uint32_t>* last = nullptr) {
-    int32_t n = 0;
-    for (uint16_t b : buttons) {
-        const std::vector<uint32_t> sounds = s.press(b);
-        n += (int32_t)std::count(sounds.begin(), sounds.end(), id);
-        if (last) *last = sounds;
-    }
-    return n;
-}
-
 // Up and Down choose the card, a change with the cursor's sound; Circle checks the card chosen
 // and names it: card 2, which is not there, gives the no-card message, card 1 its slots.
 TEST_F(MemoryCardScreen, UpAndDownChooseTheCardThatCircleChecks) {
@@ -769,7 +757,7 @@ TEST_F(MemoryCardScreen, UpAndDownChooseTheCardThatCircleChecks) {
         card_screen s(CONTINUE_MAP, 0);
         s.write_file(saved_file(false));
         ASSERT_TRUE(s.run_to(SAVE_STEP_CARD_CHOICE)) << c.shows;
-        EXPECT_EQ(press_all(s, c.moves, SAVE_SOUND_CURSOR), c.cursor_sounds) << c.shows;
+        EXPECT_EQ(s.h.press_all(c.moves, SAVE_SOUND_CURSOR), c.cursor_sounds) << c.shows;
         s.press(CONFIRM);
         const screen_text card = s.seen(PANEL_CARD);
         EXPECT_EQ(card.text, entry("m", 40)) << c.shows;
@@ -807,7 +795,7 @@ TEST_F(MemoryCardScreen, DecliningTheOverwriteReturnsToTheSlotChoiceAndWritesNot
         ASSERT_TRUE(s.run_to(SAVE_STEP_OVERWRITE)) << c.shows;
         EXPECT_EQ(s.window(PANEL_PROMPT), entry("m", 7)) << c.shows;
         std::vector<uint32_t> last;
-        EXPECT_EQ(press_all(s, c.answer, SAVE_SOUND_CURSOR, &last), c.cursor_sounds) << c.shows;
+        EXPECT_EQ(s.h.press_all(c.answer, SAVE_SOUND_CURSOR, &last), c.cursor_sounds) << c.shows;
         EXPECT_EQ(std::count(last.begin(), last.end(), c.sound), 1) << c.shows;
         if (c.saved) {
             ASSERT_TRUE(s.run_to(SAVE_STEP_ACKNOWLEDGE)) << c.shows;

@@ -392,6 +392,16 @@ std::vector<uint32_t> screen_harness::press(uint16_t buttons, uint16_t held) {
     return sounds;
 }
 
+int32_t screen_harness::press_all(const std::vector<uint16_t>& buttons, uint32_t sound, std::vector<uint32_t>* last) {
+    int32_t n = 0;
+    for (uint16_t b : buttons) {
+        const std::vector<uint32_t> sounds = press(b);
+        n += (int32_t)std::count(sounds.begin(), sounds.end(), sound);
+        if (last) *last = sounds;
+    }
+    return n;
+}
+
 bool screen_harness::write_picture(const std::string& path) {
     video_display_rgb();
     int w = 0, h = 0;
@@ -500,9 +510,9 @@ std::vector<uint16_t> keyboard_name_codes(const keyboard* k) {
 
 const screen_text* screen_last_text(const screen_harness& h, task_object* task, int32_t place) {
     const task_object* w = screen_place(task, place);
-    for (size_t r = h.records.size(); r-- > 0;)
-        for (const auto& t : h.records[r].texts)
-            if (t.window == w) return &t;
+    for (auto r = h.records.rbegin(); r != h.records.rend(); ++r)
+        for (auto t = r->texts.rbegin(); t != r->texts.rend(); ++t)
+            if (t->window == w) return &*t;
     return nullptr;
 }
 
@@ -530,9 +540,10 @@ std::vector<std::string> screen_filler_texts(int32_t n) {
     return e;
 }
 
-std::vector<uint8_t> screen_lettered_texts(char letter, int32_t count) {
+std::vector<uint8_t> screen_lettered_texts(char letter, int32_t count, const std::map<int32_t, std::string>& given) {
     std::vector<std::string> entries;
     for (int32_t n = 0; n < count; n++) entries.push_back(letter + std::to_string(n));
+    for (const auto& [n, text] : given) entries.at((size_t)n) = text;
     return string_table(entries);
 }
 

@@ -149,6 +149,9 @@ public:
     // A press on port 0: buttons held for one frame and let go for the next (held stays down
     // through both, for a press made while another button is held); the sounds of both frames.
     std::vector<uint32_t> press(uint16_t buttons, uint16_t held = 0);
+    // The presses one after another: how many times their frames played the sound, and in last
+    // (when given) the sounds of the last press.
+    int32_t press_all(const std::vector<uint16_t>& buttons, uint32_t sound, std::vector<uint32_t>* last = nullptr);
 
     // The picture on the screen after the last frame, as PPM: what the frame before it drew,
     // since a frame draws into the buffer that the next one shows. False when it cannot be
@@ -213,8 +216,8 @@ std::vector<uint16_t> keyboard_name_codes(const keyboard* k);
 void keyboard_set_name_codes(keyboard* k, const std::vector<uint16_t>& codes);
 // n short texts of the game's digit codes, for text files whose wording a test does not read.
 std::vector<std::string> screen_filler_texts(int32_t n);
-// A text file of count entries: entry n reads the letter and n.
-std::vector<uint8_t> screen_lettered_texts(char letter, int32_t count = 120);
+// A text file of count entries: entry n reads the letter and n, unless the test gives its wording.
+std::vector<uint8_t> screen_lettered_texts(char letter, int32_t count = 120, const std::map<int32_t, std::string>& given = {});
 // A text file of 120 entries: entry n reads n in the game's digit codes (4 + digit), which the
 // font made to show (screen_font_show) draws.
 std::vector<uint8_t> screen_numbered_texts();

@@ -20,13 +20,12 @@
 
 namespace { namespace QLM_UNIT {
 
-const game_data_item& labels_item() {
+// The import's item of the labels; null when the catalogue has none.
+const game_data_item* labels_item() {
     static const game_data_catalog catalog = game_data_declare();
-    const game_data_item* item = nullptr;
     for (uint32_t i = 0; i < catalog.count; i++)
-        if (!strcmp(catalog.items[i].name, "vib_editor_labels")) item = &catalog.items[i];
-    EXPECT_NE(item, nullptr);
-    return *item;
+        if (!strcmp(catalog.items[i].name, "vib_editor_labels")) return &catalog.items[i];
+    return nullptr;
 }
 
 // The image of a variant's SHOCKTST as the import reads it: its slot's whole sectors, with the
@@ -60,7 +59,8 @@ TEST_P(ShocktstLabels, AreTheTextsTheEditorHandsToItsWindows) {
     const compiled_images images = compiled_images_read(GetParam());
     ASSERT_TRUE(images.overlays.count("shocktst"));
     const boot_executable image = shocktst_image(images);
-    const game_data_item& item = labels_item();
+    ASSERT_NE(labels_item(), nullptr);
+    const game_data_item& item = *labels_item();
     char failure[256] = "";
     ASSERT_TRUE(item.check(image, image.bytes.data(), image.address, image.size, failure, sizeof failure)) << failure;
     ASSERT_TRUE(item.convert(image, image.bytes.data(), image.address, image.size, failure, sizeof failure)) << failure;

@@ -206,7 +206,7 @@ TEST_F(Sound, StartUpSetsTheLibraryUpAndReturnsWithBankOneInSlotZero) {
         EXPECT_EQ(memcmp(s.head_buffer, head.data(), head.size()), 0) << c.shows << ": file 371 in the slot's buffer";
         EXPECT_EQ(memcmp(spu_ram() + 0x1010, body.data(), body.size()), 0) << c.shows << ": file 384 at 0x1010";
         EXPECT_EQ(sound_module.slots[1].vab, -1);
-        EXPECT_EQ(cdload_file_bytes(401), 0u) << "the body file is not kept";
+        EXPECT_EQ(cdload_file_bytes(384), 0u) << c.shows << ": the body file is not kept";
         EXPECT_EQ(sound_module.slots[2].vab, -1);
     }
 }

@@ -50,14 +50,6 @@ enum : uint16_t {
 };
 enum : int32_t { FIELD_MAP = 0x0203, ANIM_FILE = 606, CHOOSE_MEMBER = 5 }; // trainings 1 and 13 share file 606
 
-// Entry n reads "Tn", but for those given.
-std::vector<uint8_t> texts(const std::map<int32_t, std::string>& given = {}) {
-    std::vector<std::string> entries;
-    for (int32_t n = 0; n < 120; n++) entries.push_back("T" + std::to_string(n));
-    for (const auto& [n, text] : given) entries[(size_t)n] = text;
-    return string_table(entries);
-}
-
 // A record whose animation k draws one 4k + 8 pixels wide part at (k + dx, 0), so a draw's
 // width tells which animation plays; the ending after a failure is left out.
 training_record_spec anim_record(uint16_t colour1, uint16_t colour2, int16_t dx = 0) {
@@ -161,7 +153,7 @@ struct training_run {
     // frames the window frame's halves (frames 9 and 8 of file 646, the right one drawn from the
     // same place) are as wide as the game's, so that the frames cover what lies under them.
     training_run(int32_t param, int32_t members = 3, std::vector<uint8_t> file = {},
-                 const std::vector<uint8_t>& text_file = texts(), bool wide_frames = false)
+                 const std::vector<uint8_t>& text_file = screen_lettered_texts('T'), bool wide_frames = false)
         : h(TRAINING_MAP_STAGE) {
         records_language = 0;
         memset((void*)&gamestate_data, 0, GAMESTATE_SLOT_BYTES);
@@ -532,7 +524,7 @@ TEST_F(TrainingScreen, TheRunEndsWithoutAPressOnceTheSummaryIsDone) {
 // waits too; Circle there turns to the next page, which prints where the first one stood, and
 // once the text is done the run ends by itself.
 TEST_F(TrainingScreen, CircleWhileTheSummaryPrintsOnlySoundsAndAtItsWaitTurnsThePage) {
-    training_run t(0, 3, {}, texts({{113, std::string{5, 6, 2, 2, 2, 2, 3, 7, 8}}}));
+    training_run t(0, 3, {}, screen_lettered_texts('T', 120, {{113, std::string{5, 6, 2, 2, 2, 2, 3, 7, 8}}}));
     message_window* text = t.to_failed_summary();
     ASSERT_NE(text, nullptr);
     const auto list_confirms = [](const std::vector<uint32_t>& sounds) {
@@ -1034,13 +1026,8 @@ TEST_F(TrainingScreen, DecliningTheConfirmationReturnsToTheCourseChoice) {
         t.press(RIGHT);
         t.press(CIRCLE);
         ASSERT_TRUE(t.until([&] { return t.course()->task.substate == TRAINING_COURSE_CONFIRM; })) << c.what;
-        int32_t cursor_sounds = 0;
         std::vector<uint32_t> last;
-        for (uint16_t b : c.answer) {
-            last = t.press(b);
-            cursor_sounds += (int32_t)std::count(last.begin(), last.end(), (uint32_t)TRAINING_SOUND_CURSOR);
-        }
-        EXPECT_EQ(cursor_sounds, c.cursor_sounds) << c.what;
+        EXPECT_EQ(t.h.press_all(c.answer, TRAINING_SOUND_CURSOR, &last), c.cursor_sounds) << c.what;
         EXPECT_EQ(std::count(last.begin(), last.end(), c.sound), 1) << c.what;
         if (c.paid) {
             EXPECT_EQ(gamestate_data.creatures[0].vexling.stats[1], 35) << c.what << ": course 1 costs 5";

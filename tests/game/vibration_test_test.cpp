@@ -174,10 +174,7 @@ struct editor_run {
         h.frames(2);
     }
     ~editor_run() { labels_fill({}); }
-    void press(uint16_t buttons) {
-        h.frame({buttons, 0});
-        h.frame();
-    }
+    void press(uint16_t buttons) { h.press(buttons); }
     // The cursor from the pattern-number cell to the play cell.
     void to_play() { press(PAD_UP); }
     // The first pattern played for a few frames.
@@ -324,13 +321,8 @@ TEST(VibrationEditor, TheLabelsStandBeforeTheirNumbers) {
     editor_run run({{12, 1}}, {{7, 0}}, {"\x06\x09", "\x08", "\x0A"});
     screen_font_show();
     run.h.frames(2);
-    const screen_text* row = nullptr;
-    const screen_text* time = nullptr;
-    for (const screen_frame_record& f : run.h.records)
-        for (const screen_text& t : f.texts) {
-            if (t.window == screen_place(&run.editor->task, 0)) row = &t;
-            if (t.window == screen_place(&run.editor->task, 5)) time = &t;
-        }
+    const screen_text* row = screen_last_text(run.h, &run.editor->task, 0);
+    const screen_text* time = screen_last_text(run.h, &run.editor->task, 5);
     ASSERT_NE(row, nullptr);
     ASSERT_NE(time, nullptr);
     EXPECT_EQ(row->text, std::string("\x06\x09\x02\x05\x01", 5)) << "the row label inserts its number";
