@@ -409,9 +409,9 @@ TEST_F(BattleModel, APartCountPastTheFileMakesNoModel) {
         cdload_module.cdload_free(FILE_ID);
         battle_file_serve(FILE_ID, file);
         const std::string line = "battle: model 0x06A40000 has " + std::to_string(parts) + " parts past its file's end: no model";
-        const int32_t before = stage_script_log_lines(line.c_str());
+        const int32_t before = log_lines_with(line.c_str());
         EXPECT_EQ(battle_model_new(entry(0), entry(3), 0, &control), nullptr) << parts;
-        EXPECT_EQ(stage_script_log_lines(line.c_str()) - before, 1) << parts;
+        EXPECT_EQ(log_lines_with(line.c_str()) - before, 1) << parts;
         EXPECT_EQ(heap_objects.heap_objects_find(BATTLE_TASK_CLASS_MODEL, -1, -1), nullptr) << parts;
     }
 }

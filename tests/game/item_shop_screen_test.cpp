@@ -107,13 +107,6 @@ void owned_lists(const std::array<std::vector<uint16_t>, RECORDS_CATEGORIES>& id
     }
 }
 
-int32_t log_lines_with(const std::string& text) {
-    int32_t n = 0;
-    for (int i = 0; i < log_ring_count(); i++)
-        if (std::string(log_ring_line(i)).find(text) != std::string::npos) n++;
-    return n;
-}
-
 struct shop_run {
     screen_picture_set sheet; // file 0x402's frames on file 0x403's picture at (640, 256)
     screen_harness h;

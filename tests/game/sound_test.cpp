@@ -18,6 +18,7 @@
 #include "src/main/records.h"
 #include "src/main/sound.h"
 #include "support/game_disc.h"
+#include "support/test_support.h"
 
 namespace { namespace QLM_UNIT {
 
@@ -393,12 +394,6 @@ TEST_F(Sound, ABankLoadsIntoTheSlotNamed) {
     }
 }
 
-int log_lines_with(const std::string& text) {
-    int n = 0;
-    for (int i = 0; i < log_ring_count(); i++) n += std::string(log_ring_line(i)).find(text) != std::string::npos;
-    return n;
-}
-
 // A VAB header or body whose entry lies outside its file abandons that bank's load with a log
 // line: the slot keeps no VAB, the body file leaves the cache, and the next bank loads.
 TEST_F(Sound, AVabOutsideItsFileAbandonsTheLoad) {
@@ -424,9 +419,9 @@ TEST_F(Sound, AVabOutsideItsFileAbandonsTheLoad) {
         SsInit();
         started();
         const std::string line = std::string("sound: bank of head file 400: ") + c.what + "; load abandoned";
-        const int before = log_lines_with(line);
+        const int before = log_lines_with(line.c_str());
         load(BANK_A);
-        EXPECT_EQ(log_lines_with(line) - before, 1);
+        EXPECT_EQ(log_lines_with(line.c_str()) - before, 1);
         EXPECT_EQ(count("SsVabTransBody("), 0);
         EXPECT_EQ(sound_module.slots[1].vab, -1);
         EXPECT_EQ(cdload_file_bytes(401), 0u) << "the body file is not kept";

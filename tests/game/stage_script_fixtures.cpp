@@ -477,12 +477,6 @@ void expect_stage_script_in_registry(const std::string& overlay, int32_t map, in
     EXPECT_EQ(wstag_overlay(d)->file_id, (uint32_t)row->file);
 }
 
-int32_t stage_script_log_lines(const char* text) {
-    int32_t n = 0;
-    for (int i = 0; i < log_ring_count(); i++) n += std::strstr(log_ring_line(i), text) != nullptr;
-    return n;
-}
-
 std::vector<uint8_t> stage_script_numbered_bank(int16_t count, int16_t width) {
     std::vector<sprite_part> parts;
     std::vector<sprite_frame> frames;

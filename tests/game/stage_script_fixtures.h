@@ -231,9 +231,6 @@ template <typename Row> void expect_stage_completions(const char* overlay, const
 // turn; none for a null list.
 std::vector<int16_t> stage_list_entries(const frame_list_entry* list);
 
-// The kept log lines that hold the text.
-int32_t stage_script_log_lines(const char* text);
-
 // A sprite bank of `count` sprites in which sprite n is one part of `width` x (n + 1) pixels, so
 // a drawn rectangle's height names its sprite.
 std::vector<uint8_t> stage_script_numbered_bank(int16_t count, int16_t width);

@@ -21,6 +21,7 @@
 #include "src/wstag/wstag_flames.h"
 #include "src/wstag/wstag_swelling_sprite.h"
 #include "support/picture_builder.h"
+#include "support/test_support.h"
 
 namespace { namespace QLM_UNIT {
 
@@ -142,12 +143,12 @@ TEST_F(FloorScene, EachFlameLoopsItsImagesAtItsPlaceThroughTheLayersList) {
 // Without the flame table the flames run but draw nothing, and the table is named once in the log.
 TEST_F(FloorScene, FlamesWithoutTheirTableDrawNothing) {
     wstag_current()->data->flame_records = nullptr;
-    const int32_t logged = stage_script_log_lines("WSTAG780 has no flame table");
+    const int32_t logged = log_lines_with("WSTAG780 has no flame table");
     task_object* container = wstag780_flame_container_new();
     for (int32_t frame = 0; frame < 4; frame++) run(container);
     EXPECT_TRUE(drawn(4).empty());
     EXPECT_EQ(field_place(container, 0)->state, 1);
-    EXPECT_EQ(stage_script_log_lines("WSTAG780 has no flame table"), logged + 1);
+    EXPECT_EQ(log_lines_with("WSTAG780 has no flame table"), logged + 1);
 }
 
 // A table of fewer records than flames leaves the flames past its end undrawn.

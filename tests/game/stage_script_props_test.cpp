@@ -24,6 +24,7 @@
 #include "src/main/sound.h"
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_piece_props.h"
+#include "support/test_support.h"
 
 namespace { namespace QLM_UNIT {
 
@@ -33,13 +34,6 @@ map_piece piece(uint8_t type, int16_t y = 0) {
     p.margin = 1;
     p.y = y;
     return p;
-}
-
-// The kept log lines that hold the text.
-int32_t log_lines_with(const char* text) {
-    int32_t n = 0;
-    for (int i = 0; i < log_ring_count(); i++) n += std::strstr(log_ring_line(i), text) != nullptr;
-    return n;
 }
 
 // The sounds stopped, as (id, handle).

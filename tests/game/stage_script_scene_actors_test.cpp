@@ -23,6 +23,7 @@
 #include "src/wstag/wstag_four_slot_actor.h"
 #include "src/wstag/wstag_machine.h"
 #include "src/wstag/wstag_moving_pieces.h"
+#include "support/test_support.h"
 
 namespace { namespace QLM_UNIT {
 
@@ -357,8 +358,8 @@ TEST_F(RevealMachine, PiecesTheMapLacksAreNamedAndLeftOut) {
     p = load("WSTAG545", {piece(1), piece(3), piece(4), piece(6), piece(7)});
     ASSERT_NE(p, nullptr);
     task_object* m = machine();
-    EXPECT_EQ(stage_script_log_lines("object 848: the map has no piece of type 2"), 1);
-    EXPECT_EQ(stage_script_log_lines("no piece of type 5"), 1);
+    EXPECT_EQ(log_lines_with("object 848: the map has no piece of type 2"), 1);
+    EXPECT_EQ(log_lines_with("no piece of type 5"), 1);
     for (int32_t command : {861, 866, 864}) {
         wstag545_machine_command(m, command, 0);
         frames(m, 3);
@@ -487,7 +488,7 @@ TEST_F(FourSlotActor, SlotsWithoutAPieceAreNamedAndLeftOut) {
     p = load("WSTAG620", {piece(0), piece(1), piece(2)});
     ASSERT_NE(p, nullptr);
     task_object* a = actor();
-    EXPECT_EQ(stage_script_log_lines("the four-slot actor (class 849) found 2 of its 4 map piece(s)"), 1);
+    EXPECT_EQ(log_lines_with("the four-slot actor (class 849) found 2 of its 4 map piece(s)"), 1);
     frames(a, 200);
     EXPECT_EQ(p[1].palette_row, 1) << "slot 0 still loops";
     EXPECT_EQ(p[2].palette_row, 8) << "and slot 1";
@@ -639,7 +640,7 @@ TEST_F(MovingPiecesActor, AMapWithMorePiecesThanTheActorHoldsLeavesTheRestStill)
     p = load("WSTAG680", list);
     ASSERT_NE(p, nullptr);
     wstag680_actor* a = actor();
-    EXPECT_EQ(stage_script_log_lines("2 piece(s) more than the actor holds"), 1);
+    EXPECT_EQ(log_lines_with("2 piece(s) more than the actor holds"), 1);
     wstag680_pieces_command(&a->task, 829, 0);
     wstag680_pieces_command(&a->task, 831, 0);
     frames(&a->task, 18);

@@ -485,6 +485,12 @@ std::vector<std::string> names_in_folder(const std::string& dir) {
     return names;
 }
 
+int32_t log_lines_with(const char* text) {
+    int32_t n = 0;
+    for (int i = 0; i < log_ring_count(); i++) n += std::strstr(log_ring_line(i), text) != nullptr;
+    return n;
+}
+
 int count_lines_containing(const std::string& text, const std::string& needle) {
     std::istringstream lines(text);
     int n = 0;

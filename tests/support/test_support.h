@@ -152,6 +152,8 @@ std::vector<std::string> names_in_folder(const std::string& dir);
 
 // Lines of text that contain needle.
 int count_lines_containing(const std::string& text, const std::string& needle);
+// The lines of the process's log ring that hold the text.
+int32_t log_lines_with(const char* text);
 
 // A JSON list of n copies of one text: ["name", "name", ...].
 std::string json_list_of(const std::string& name, int n);
