@@ -269,12 +269,7 @@ TEST_F(Title, NewGameAndContinueCallTheGameAndLeave) {
         ASSERT_TRUE(run.run_to_menu(1, 2)) << c.name;
         run.press(PAD_START);
         ASSERT_TRUE(run.run_to_menu(2, 1)) << c.name;
-        int32_t cursor_sounds = 0;
-        for (uint16_t b : c.moves) {
-            const std::vector<uint32_t> sounds = run.press(b);
-            cursor_sounds += (int32_t)std::count(sounds.begin(), sounds.end(), (uint32_t)CURSOR);
-        }
-        EXPECT_EQ(cursor_sounds, c.cursor_sounds) << c.name;
+        EXPECT_EQ(run.h.press_all(c.moves, CURSOR), c.cursor_sounds) << c.name;
         run.press(CONFIRM_BUTTON);
         ASSERT_TRUE(run.h.run_until_map(100)) << c.name;
         EXPECT_EQ(calls, c.calls) << c.name;
