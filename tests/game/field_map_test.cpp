@@ -711,7 +711,7 @@ TEST_F(FieldObjects, ZonesSetTheWalkSlotAndStartAndEndTheSlide) {
         const char* name;
         uint8_t attribute; // record 1 and the facing class
         map_object record;
-        int32_t substate_before;
+        int32_t substate_before; // sliding (ACTOR_SLIDE, started as a map object starts it) or not (0)
         int32_t walk_slot, substate, facing;
     } cases[] = {
         {"kind 6: the walk slot", 1, object(6, {3}), 0, 3, -1, 0},
@@ -726,7 +726,7 @@ TEST_F(FieldObjects, ZonesSetTheWalkSlotAndStartAndEndTheSlide) {
         zone(c.attribute);
         start({c.record});
         run(1); // the player found
-        player->task.substate = c.substate_before;
+        if (c.substate_before == ACTOR_SLIDE) player->methods.actor_slide_start(player, 0);
         run(1); // the zone read
         EXPECT_EQ(mark(), nullptr) << "no mark: it acts on entering";
         EXPECT_EQ(gamestate_data.walk_slot, c.walk_slot);
