@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ void check_shot_run(const shot_case& c) {
     std::vector<std::string> args = {"--window", "--config", dir + "/settings.json", "--input-test", "--mute",
                                      "--quick-state", dir + "/quick.state"};
     args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto renderer = std::find(c.args.begin(), c.args.end(), "--renderer");
+    const bool hardware = renderer != c.args.end() && renderer + 1 != c.args.end() && renderer[1] == "gpu";
     std::vector<std::string> env = c.env;
     // SDL unloads the X11 client libraries at exit, whose kept blocks a leak check reports.
     for (const char* v : {"SDL_VIDEO_DRIVER=x11", "SDL_AUDIO_DRIVER=dummy", "SDL_JOYSTICK_HIDAPI=0",
@@ -66,7 +69,7 @@ void check_shot_run(const shot_case& c) {
     env.push_back("DISPLAY=" + server.display);
     env.push_back("QLM_PORT_MENU_SHOT=" + shot);
     // A run with the hardware renderer draws on lavapipe, in this X server's window.
-    const program_run run = run_program(QLM_STANDIN_BINARY, args, c.args.empty() ? env : lavapipe_env(env));
+    const program_run run = run_program(QLM_STANDIN_BINARY, args, hardware ? lavapipe_env(env) : env);
     ASSERT_EQ(run.exit_status, 0) << c.what << "\n" << run.err;
     const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
     for (const std::string& line : {std::string("port: input test: the menu: passed (3 polls paused at frame "),
@@ -75,8 +78,8 @@ void check_shot_run(const shot_case& c) {
                                    std::string("port: menu: shot: nothing wider than its window"),
                                    std::string("input test passed")})
         EXPECT_EQ(count_lines_containing(run.err, line), 1) << c.what << ": " << line << "\n" << run.err;
-    EXPECT_EQ(count_lines_containing(run.err, c.args.empty() ? "port: menu: Dear ImGui 1.92.2b on SDL_Renderer"
-                                                               : "port: menu: Dear ImGui 1.92.2b on SDL_GPU"),
+    EXPECT_EQ(count_lines_containing(run.err, hardware ? "port: menu: Dear ImGui 1.92.2b on SDL_GPU"
+                                                       : "port: menu: Dear ImGui 1.92.2b on SDL_Renderer"),
               1)
         << c.what << "\n" << run.err;
 
