@@ -135,6 +135,10 @@ protected:
         char err[256] = "";
         if (!video) GPU_UNAVAILABLE(std::string("SDL's video: ") + SDL_GetError());
         if (!gpu_device_open(nullptr, err, sizeof err)) GPU_UNAVAILABLE(std::string("the device: ") + err);
+        // The filters' choice outlives the device: each test starts without one, on the 3D scene.
+        const filter_params none = {GPU_FILTER_NONE, 0, 0, 0};
+        gpu_filter_select(&none, &none);
+        gpu_filter_scene(0);
     }
     void TearDown() override {
         gpu_shutdown();
@@ -564,7 +568,6 @@ TEST_F(GpuDevice, TheFramesSourceAndAPictureTooLargeForThePresent) {
         {"sharp: the target", GPU_FILTER_SHARP, 0xFF0000},
         {"smooth: the CPU picture", GPU_FILTER_SMOOTH, 0x00FF00},
     };
-    gpu_filter_scene(0);
     for (const source_case& c : cases) {
         const filter_params set = {c.filter, 0, 0, 0};
         gpu_filter_select(&set, &set);
