@@ -166,6 +166,9 @@ namespace {
 enum : int32_t {
     ANIM_FRAMES = 10,
     TEXT_FILE = 134, // plus records_language
+    // Every window's glyph set: the executable's 14-pixel glyphs. In the naming keyboards the
+    // name and grid windows draw with a glyph layout of their overlay's own, whose tables and
+    // hand-over to the windows are not known (src/README.md): they keep this set.
     GLYPH_SET = 1,
     // Sub-states of the input.
     OPEN = 0,
@@ -304,9 +307,11 @@ void show_name(keyboard* k) {
     w->message_set_text(w, shown);
 }
 
-// The Shift-JIS code of a character's text code, from the glyph set's main map.
-uint16_t character_code(uint8_t code) {
-    const glyph_map_record* map = message_module.glyph_sets ? message_module.glyph_sets[GLYPH_SET].map_main : nullptr;
+// The Shift-JIS code of a character's text code: the record the code indexes in the main map of
+// the name window's glyph set (the executable's map, which the result's conversion reads too).
+uint16_t character_code(keyboard* k, uint8_t code) {
+    const message_window* w = window(k, NAME_WINDOW);
+    const glyph_map_record* map = w && w->glyph_set ? w->glyph_set->map_main : nullptr;
     if (!map || code >= GLYPH_MAP_MAIN_RECORDS) return KEYBOARD_SPACE;
     return map[code].code;
 }
@@ -352,7 +357,7 @@ void press_key(keyboard* k) {
     case KEY_RIGHT: cursor_forward(k); break;
     case KEY_END: k->task.set_substate(&k->task, name_is_empty(k) ? (int32_t)WARN : (int32_t)KEYBOARD_FINISHED); break;
     default:
-        put_code(k, k->name_cursor, character_code(c.code));
+        put_code(k, k->name_cursor, character_code(k, c.code));
         show_name(k);
         if (k->name_cursor < k->max_length - 1) {
             k->name_cursor++;

@@ -33,6 +33,9 @@ enum : int32_t {
     ANIM_FRAMES = 10,
     FADE_FRAMES = 30,
     FADE_SLOT = 6,
+    // The list's windows: the executable's 14-pixel glyphs. The members' names draw with a
+    // 14-pixel glyph layout of the overlay's own, whose tables and hand-over to the windows are
+    // not known (src/README.md): they keep this set.
     GLYPH_SET = 1,
     // Windows of the list screen.
     WINDOW_TITLE = 0,

@@ -52,8 +52,10 @@ struct name_screen {
     screen_picture_set keys = keyboard_picture_set(640, 256);
     screen_harness h;
 
-    // The party's slots hold these creatures (-1 none); creature n's name is code 5 + n.
-    explicit name_screen(const std::vector<int32_t>& party) : h(NAME_ENTRY_MAP) {
+    // The party's slots hold these creatures (-1 none); creature n's name is code 4 + n % 5. The
+    // keyboard's texts are fillers unless given.
+    explicit name_screen(const std::vector<int32_t>& party, const std::vector<uint8_t>& keyboard_texts = {})
+        : h(NAME_ENTRY_MAP) {
         records_language = LANGUAGE;
         tiny_font_install();
         glyph_map_main[9] = {KEYBOARD_SPACE, 9, 0};
@@ -66,7 +68,7 @@ struct name_screen {
         }
         for (int32_t s = 0; s < 3; s++) gamestate_data.party[s] = s < (int32_t)party.size() ? party[s] : -1;
         h.serve(64 + LANGUAGE, string_table(screen_filler_texts(4)));
-        h.serve(134 + LANGUAGE, string_table(screen_filler_texts(20)));
+        h.serve(134 + LANGUAGE, keyboard_texts.empty() ? string_table(screen_filler_texts(20)) : keyboard_texts);
         h.serve_pictures(0x0288, 0x0289, sheet);
         h.serve_pictures(0x0770, 0x0771, keys);
         h.serve(MESSAGE_GRAPHICS_FILE, entry_file({window_bank_build()}));
@@ -169,6 +171,23 @@ TEST(NameEntryScreen, ANameTypedIsWrittenAndShownAndTheCursorKeepsItsSlot) {
         for (const screen_text& t : r.texts)
             if (t.window == &member->task && t.text == "\x07") shown = true;
     EXPECT_TRUE(shown) << "the list shows the new name";
+}
+
+// The keyboard as the name entry shows it: its grid windows show the page's three texts at
+// their places, its name window the creature's name, and the characters typed appear in the name
+// window at their places.
+TEST(NameEntryScreen, TheKeyboardsWindowsShowTheGridTextsAndTheNameTyped) {
+    const std::vector<uint8_t> grid = {10, 11, 12};
+    name_screen s({1, 4}, keyboard_grid_texts(grid));
+    keyboard_font_show();
+    ASSERT_TRUE(s.until_list());
+    s.press(DOWN);
+    s.press(CONFIRM);
+    ASSERT_TRUE(s.until_keyboard_input());
+    screen_harness::load_palette(s.sheet);
+    screen_harness::load_palette(s.keys);
+    // The name window starts with creature 4's name, code 8.
+    keyboard_expect_windows(s.h, s.keys_task(), "name_entry_keyboard", grid, 8);
 }
 
 TEST(NameEntryScreen, ANewNameLeavesNoTailOfALongerOldNameOfTwoByteCodes) {

@@ -330,6 +330,28 @@ TEST_F(NameKeyboard, TypingPastTheMaximumOverwritesTheLastPlace) {
     }
 }
 
+// The code a key types is the record of its character in the main map of the name window's
+// glyph set, the executable's 14-pixel set 1 unless the window is given another.
+TEST_F(NameKeyboard, TheTypedCodeIsTheRecordOfTheNameWindowsMainMap) {
+    keyboard* k = start("");
+    auto* w = (message_window*)task_places(&k->task)[1];
+    ASSERT_EQ(w->glyph_set, &message_glyph_sets[1]);
+    k->grid_column = 10; // code 4
+    k->grid_row = 0;
+    press(PAD_CIRCLE);
+    EXPECT_EQ(name(k)[0], C4);
+    glyph_map_record map[GLYPH_MAP_MAIN_RECORDS];
+    memcpy(map, glyph_map_main, sizeof map);
+    map[4].code = 0x8260;
+    glyph_set own = message_glyph_sets[1];
+    own.map_main = map;
+    w->glyph_set = &own;
+    k->grid_column = 10;
+    press(PAD_CIRCLE);
+    w->glyph_set = &message_glyph_sets[1];
+    EXPECT_EQ(name(k)[1], 0x8260);
+}
+
 TEST_F(NameKeyboard, DeletesEraseBackwardsAndCrossDeletesAfterItsSound) {
     struct delete_case {
         const char* what;

@@ -59,8 +59,10 @@ struct new_game_screen {
     screen_picture_set keys = keyboard_picture_set(320, 256);
     screen_harness h;
 
-    // The opening message given takes the place of entry 1 of the screen's texts.
-    explicit new_game_screen(int32_t busy = 0, const std::string& opening = "") : h(NEW_GAME_MAP) {
+    // The opening message given takes the place of entry 1 of the screen's texts; the keyboard's
+    // texts are fillers unless given.
+    explicit new_game_screen(int32_t busy = 0, const std::string& opening = "", const std::vector<uint8_t>& keyboard_texts = {})
+        : h(NEW_GAME_MAP) {
         records_language = LANGUAGE;
         tiny_font_install();
         glyph_map_main[9] = {KEYBOARD_SPACE, 9, 0};
@@ -73,7 +75,7 @@ struct new_game_screen {
         if (!opening.empty()) texts[1] = opening;
         h.serve(141 + LANGUAGE, string_table(texts));
         h.serve(78 + LANGUAGE, string_table(screen_filler_texts(9)));
-        h.serve(134 + LANGUAGE, string_table(screen_filler_texts(20)));
+        h.serve(134 + LANGUAGE, keyboard_texts.empty() ? string_table(screen_filler_texts(20)) : keyboard_texts);
         h.serve_pictures(0x028A, 0x028B, sheet);
         h.serve_pictures(0x02C4, 0x08A7, backdrop);
         h.serve_pictures(0x0770, 0x0771, keys);
@@ -380,6 +382,19 @@ TEST(NewGameScreen, APictureOfTheNewGameKeyboard) {
                                 {"the panel's far end", 272, 79, 82, 255, 123},
                                 {"the key grid (frame 37 at (29, 84))", 100, 130, 255, 57, 255},
                                 {"nothing drawn", 300, 200, 0, 0, 0}});
+}
+
+// The keyboard as the new game shows it: its grid windows show the page's three texts at their
+// places, its name window the player's name, and the characters typed appear in the name window
+// at their places.
+TEST(NewGameScreen, TheKeyboardsWindowsShowTheGridTextsAndTheNameTyped) {
+    const std::vector<uint8_t> grid = {10, 11, 12};
+    new_game_screen s(0, "", keyboard_grid_texts(grid));
+    keyboard_font_show();
+    ASSERT_TRUE(s.until_keyboard());
+    for (const screen_picture_set* set : {&s.sheet, &s.backdrop, &s.keys}) screen_harness::load_palette(*set);
+    // The name window starts with the player's name, code 5.
+    keyboard_expect_windows(s.h, s.keys_task(), "new_game_keyboard", grid, 5);
 }
 
 }} // namespace

@@ -534,6 +534,56 @@ void keyboard_set_name_codes(keyboard* k, const std::vector<uint16_t>& codes) {
     }
 }
 
+void keyboard_font_show() {
+    screen_font_show();
+    glyph_map_ext[1] = {KEYBOARD_SPACE, 1, 0};
+    font_glyphs_14_ext[0].width = 0;
+}
+
+std::vector<uint8_t> keyboard_grid_texts(const std::vector<uint8_t>& grid) {
+    std::vector<std::string> texts = screen_filler_texts(20);
+    for (size_t n = 0; n < grid.size(); n++) texts[8 + n] = code_text({grid[n]});
+    return string_table(texts);
+}
+
+void keyboard_expect_windows(screen_harness& h, keyboard* k, const std::string& what, const std::vector<uint8_t>& grid,
+                             uint8_t first) {
+    static const char* const grid_what[] = {"grid window 2", "grid window 3", "grid window 4"};
+    static const char* const name_what[] = {"the name's place 0", "the name's place 1"};
+    const int32_t grid_x[] = {47, 125, 203};
+    // A glyph of the font made to show stands one pixel right of the pen, code - 2 pixels wide
+    // and 8 lines high: its two corners pin it to its place.
+    std::vector<screen_pixel> pixels;
+    auto glyph = [&pixels](const char* label, int32_t x, int32_t y, uint8_t code) {
+        const std::vector<int> c = screen_glyph_rgb(code, 1);
+        pixels.push_back({label, x + 1, y, c[0], c[1], c[2]});
+        pixels.push_back({label, x + code - 2, y + 7, c[0], c[1], c[2]});
+    };
+    auto expect = [&](const std::string& name, const std::vector<uint8_t>& codes) {
+        // The grid cursor off the grid texts' row, on the space key.
+        k->grid_column = 10;
+        k->grid_row = 5;
+        h.frames(2);
+        const std::string path = make_scratch_dir() + "/" + what + "_" + name + ".ppm";
+        ASSERT_TRUE(h.write_picture(path));
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        pixels.clear();
+        for (size_t n = 0; n < grid.size() && n < 3; n++) glyph(grid_what[n], grid_x[n], 91, grid[n]);
+        for (size_t n = 0; n < codes.size() && n < 2; n++) glyph(name_what[n], 75 + 19 * (int32_t)n, 64, codes[n]);
+        screen_expect_pixels(path, pixels);
+    };
+    expect("windows", {first});
+    // Code 7 (row 0, column 13) typed over place 0, code 6 (column 12) into place 1; with a
+    // language other than 0 the host's cross is circle.
+    for (int32_t column : {13, 12}) {
+        k->grid_column = column;
+        k->grid_row = 0;
+        h.frame({PAD_CROSS});
+        h.frame();
+    }
+    expect("typed", {7, 6});
+}
+
 std::vector<std::string> screen_filler_texts(int32_t n) {
     std::vector<std::string> e;
     for (int32_t i = 0; i < n; i++) e.push_back(code_text({4, (uint8_t)(5 + i % 4)}));

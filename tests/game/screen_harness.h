@@ -214,6 +214,19 @@ std::vector<int> screen_glyph_rgb(int32_t code, int32_t palette_row);
 std::vector<uint16_t> keyboard_name_codes(const keyboard* k);
 // Writes codes into a keyboard's name places, the places past them the full-width blank.
 void keyboard_set_name_codes(keyboard* k, const std::vector<uint16_t>& codes);
+// The font made to show (screen_font_show) for a naming keyboard: the full-width blank is the
+// record 1 of the extension map, an empty glyph, as the name window's layout gives it.
+void keyboard_font_show();
+// A naming keyboard's text file for a language other than 0, whose one grid page's three texts
+// (entries 8 to 10) are one glyph each of the codes given.
+std::vector<uint8_t> keyboard_grid_texts(const std::vector<uint8_t>& grid);
+// With a naming keyboard taking input (keyboard_font_show, the texts of keyboard_grid_texts,
+// a language other than 0), expects its windows on screen in palette row 1, in two pictures
+// named after what: each grid text's glyph at its window's place, (47, 91), (125, 91) and
+// (203, 91), and the name's first code (one-byte) at (75, 64); then, with codes 7 and 6 typed,
+// both in the name window, 19 pixels apart.
+void keyboard_expect_windows(screen_harness& h, keyboard* k, const std::string& what, const std::vector<uint8_t>& grid,
+                             uint8_t first);
 // n short texts of the game's digit codes, for text files whose wording a test does not read.
 std::vector<std::string> screen_filler_texts(int32_t n);
 // A text file of count entries: entry n reads the letter and n, unless the test gives its wording.
