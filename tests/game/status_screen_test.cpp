@@ -2025,4 +2025,91 @@ TEST_F(StatusScreen, AFieldTechniqueUsedFromThePage) {
     }
 }
 
+
+// The skill page's menu opens again on the choice it had when it closed, whether Cross closed it
+// or the technique view gave it back: its cursor stands on the techniques and Circle opens them
+// without touching the active skill. After the second set skill is made active the page opens
+// again on the base species entry, and Right goes back to the second row: the cursor stands there,
+// the details show that skill, and Circle opens the menu on it.
+TEST_F(StatusScreen, TheSkillPagesMenuAndListOpenAgainWhereTheyWere) {
+    struct key {
+        uint16_t button;
+        int32_t substate; // the one it leads to
+    };
+    const struct {
+        const char* name;
+        std::vector<key> keys; // from the menu on the first set skill with choice 1 taken
+    } menus[] = {
+        {"status_skill_menu_again_after_cross", {{CROSS, STATUS_SKILL_BROWSING}}},
+        {"status_skill_menu_again_after_techniques",
+         {{CIRCLE, STATUS_SKILL_TECHNIQUE_VIEW}, {CROSS, STATUS_SKILL_MENU}, {CROSS, STATUS_SKILL_BROWSING}}},
+    };
+    for (const auto& c : menus) {
+        party_details_run run(true);
+        screen_font_show();
+        ASSERT_TRUE(run.to_details()) << c.name;
+        run.press(CIRCLE);
+        ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_BROWSING)) << c.name;
+        task_object* k = run.sub_page();
+        run.press(RIGHT);
+        run.press(CIRCLE);
+        ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_MENU)) << c.name;
+        run.press(DOWN);
+        for (const key& step : c.keys) {
+            run.press(step.button);
+            ASSERT_TRUE(run.sub_page_at(step.substate)) << c.name << ": to " << step.substate;
+        }
+        run.press(CIRCLE);
+        ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_MENU)) << c.name;
+        run.h.frames(20);
+        const std::string path = run.picture(c.name);
+        ASSERT_NE(path, "") << c.name;
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        screen_expect_pixels(path, {cursor_at("the menu cursor on the techniques", 180, 72)});
+        EXPECT_NE(read_ppm(path).at(181, 62), screen_glyph_rgb(4, 0)) << c.name << ": no cursor on the first choice";
+        const std::vector<uint32_t> heard = run.press(CIRCLE);
+        ASSERT_FALSE(heard.empty()) << c.name;
+        EXPECT_EQ(heard[0], SOUND_CONFIRM) << c.name;
+        ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_TECHNIQUE_VIEW)) << c.name << ": Circle opens the techniques";
+        run.h.frames(20);
+        EXPECT_EQ(k->substate, STATUS_SKILL_TECHNIQUE_VIEW) << c.name;
+        EXPECT_EQ(gamestate_data.creatures[1].active_skill, 14) << c.name << ": the active skill as it was";
+    }
+
+    party_details_run run(true);
+    screen_font_show();
+    gamestate_data.creatures[1].active_skill = 12;
+    ASSERT_TRUE(run.to_details());
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_BROWSING));
+    task_object* k = run.sub_page();
+    run.press(RIGHT);
+    run.press(DOWN);
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_MENU));
+    run.press(CIRCLE);
+    EXPECT_EQ(gamestate_data.creatures[1].active_skill, 14) << "the second set skill made active";
+    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_MESSAGE));
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_BROWSING)) << "the page opens again";
+    run.h.frames(20);
+    std::string path = run.picture("status_skill_list_again_on_base_species");
+    ASSERT_NE(path, "");
+    std::fprintf(stderr, "picture: %s\n", path.c_str());
+    screen_expect_pixels(path, {cursor_at("the list cursor on the base species", 80, 77)});
+    EXPECT_EQ(run.press(RIGHT), std::vector<uint32_t>{SOUND_CURSOR});
+    run.h.frames(20);
+    path = run.picture("status_skill_list_again_on_row_1");
+    ASSERT_NE(path, "");
+    std::fprintf(stderr, "picture: %s\n", path.c_str());
+    screen_expect_pixels(path, {cursor_at("the list cursor on the second row", 176, 63)});
+    EXPECT_NE(read_ppm(path).at(177, 53), screen_glyph_rgb(4, 0)) << "no cursor on the first row";
+    EXPECT_EQ(screen_text_at(run.h, k, STATUS_SKILL_PLACE_DETAIL_NAME), "X6") << "the details of skill 14";
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_MENU));
+    run.h.frames(5);
+    EXPECT_EQ(screen_text_at(run.h, k, STATUS_SKILL_PLACE_MENU_TITLE), "X6") << "the menu on skill 14";
+    EXPECT_EQ(screen_text_at(run.h, k, STATUS_SKILL_PLACE_MENU), "L58") << "which is the active one";
+}
+
 }} // namespace
