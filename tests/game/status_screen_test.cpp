@@ -78,6 +78,13 @@ void party_of(int32_t members) {
     }
 }
 
+// A number as the game's text holds it: digit d is d + 4.
+std::string number(int32_t value) {
+    std::string digits = std::to_string(value);
+    for (char& c : digits) c = (char)(c - '0' + 4);
+    return digits;
+}
+
 // Technique 185 in the first technique slot of creature 0's only set skill, with its cost,
 // target kind and power; cleared by the destructor.
 struct creature0_technique {
@@ -518,6 +525,8 @@ TEST_F(StatusScreen, UsingItemsOnTheParty) {
         std::vector<std::string> seen; // texts shown, in order
         int32_t hp_member0, hp_member1, owned_after;
         int32_t substate;
+        int16_t hp_member1_before = 41;
+        std::string number = ""; // the message's, when it shows one
     } cases[] = {
         {"a category without items shows entry 100 + cursor and keeps the cursor", 3, 1, {DOWN, CIRCLE},
          {"L28", "L101"}, 40, 41, 1, STATUS_ITEMS_CATEGORY},
@@ -526,6 +535,8 @@ TEST_F(StatusScreen, UsingItemsOnTheParty) {
          {"L83"}, 70, 41, 0, STATUS_ITEMS_CATEGORY},
         {"with one member the member cursor cannot move", 1, 2, {CIRCLE, CIRCLE, DOWN, DOWN, CIRCLE}, {"L83"}, 70, 41, 1,
          STATUS_ITEMS_RESULT},
+        {"the potion bringing member 1 exactly to its max HP: entry 83 with the amount", 3, 2,
+         {CIRCLE, CIRCLE, DOWN, CIRCLE}, {"L83"}, 40, 100, 1, STATUS_ITEMS_RESULT, 70, number(30)},
     };
     for (const auto& c : cases) {
         status_run run(0, 0, FIELD_MAP, c.members);
@@ -536,6 +547,7 @@ TEST_F(StatusScreen, UsingItemsOnTheParty) {
         records_categories[1] = list1;
         for (int32_t n = 2; n < 5; n++) records_categories[n] = empty;
         gamestate_data.bag[60] = (uint8_t)c.owned;
+        gamestate_data.creatures[1].vexling.stats[2] = c.hp_member1_before;
         ASSERT_TRUE(run.run_to(STATUS_ITEMS_CATEGORY)) << c.shows;
         size_t first = run.h.records.size();
         for (uint16_t b : c.presses) {
@@ -554,6 +566,14 @@ TEST_F(StatusScreen, UsingItemsOnTheParty) {
         EXPECT_EQ(gamestate_data.bag[60], c.owned_after) << c.shows;
         ASSERT_NE(run.page(), nullptr) << c.shows;
         EXPECT_EQ(run.page()->substate, c.substate) << c.shows;
+        if (c.number.empty()) continue;
+        const screen_text* message = screen_last_text(run.h, run.page(), STATUS_ITEMS_PLACE_MESSAGE);
+        ASSERT_NE(message, nullptr) << c.shows;
+        ASSERT_FALSE(message->inserts.empty()) << c.shows;
+        EXPECT_EQ(message->inserts[0], c.number) << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, run.page(), STATUS_ITEMS_PLACE_ROWS + (int32_t)STATUS_ROW_WINDOWS + 7),
+                  number(c.hp_member1))
+            << c.shows << ": row 1's HP";
     }
 }
 
@@ -831,13 +851,6 @@ struct party_page_fixture {
     }
     ~party_page_fixture() { records_tables_clear(); }
 };
-
-// A number as the game's text holds it: digit d is d + 4.
-std::string number(int32_t value) {
-    std::string digits = std::to_string(value);
-    for (char& c : digits) c = (char)(c - '0' + 4);
-    return digits;
-}
 
 // What a window of a page shows last: its text in a palette row.
 struct window_case {
@@ -1970,6 +1983,8 @@ TEST_F(StatusScreen, AFieldTechniqueUsedFromThePage) {
          {40, 105, 42}, "L83", number(64), 15, true, STATUS_TECH_TARGET, "L43"},
         {"one member filled up: entry 82", STATUS_TARGET_ONE, {40, 41, 42}, {100, 100, 100}, {40, 100, 42}, "L82", "",
          15, true, STATUS_TECH_TARGET, "L43"},
+        {"one member brought exactly to its max HP: entry 83 with the amount", STATUS_TARGET_ONE, {40, 36, 42},
+         {100, 100, 100}, {40, 100, 42}, "L83", number(64), 15, true, STATUS_TECH_TARGET, "L43"},
         {"one member already full: nothing spent, entry 106", STATUS_TARGET_ONE, {40, 100, 42}, {100, 100, 100},
          {40, 100, 42}, "L106", "", 20, false, STATUS_TECH_TARGET, "L43"},
         {"the party: each member gains, entry 83 with the amount", PARTY_KIND, {40, 41, 100}, {200, 200, 100},
