@@ -96,8 +96,10 @@ void set_up(fight_report_record* r) {
     message_window* dialog = message_open(r->layer_key, GLYPHS_DIALOG, 20, 194);
     dialog->message_set_lines(dialog, DIALOG_LINES);
     places[FIGHT_REPORT_PLACE_DIALOG] = &dialog->task;
+    // Every slot that holds a creature counts, past an empty one too; the panels then take the
+    // slots from 0 up to that count.
     r->member_count = 0;
-    while (r->member_count < 3 && gamestate_data.funcs.gamestate_party_member(r->member_count) >= 0) r->member_count++;
+    for (int32_t s = 0; s < 3; s++) r->member_count += gamestate_data.funcs.gamestate_party_member(s) >= 0;
     int32_t participants = 0;
     r->skills_used = 0;
     for (int32_t s = 0; s < 3; s++) {

@@ -179,10 +179,11 @@ void choose_quantity(item_shop_buy_record* b) {
 void choose_member(item_shop_buy_record* b) {
     task_object* task = &b->task;
     int32_t count = panel_of(b) ? ((item_info_record*)panel_of(b))->member_count : 0;
-    int32_t member = b->member;
+    int32_t member = -1;
     if (pad_action_moved(SHOP_ACTION_LEFT)) member = item_shop_member_step(b->member, -1, count, b->item);
     else if (pad_action_moved(SHOP_ACTION_RIGHT)) member = item_shop_member_step(b->member, 1, count, b->item);
-    if (member != b->member) {
+    // A slot taken plays the sound even when it is the member's own, at the row's ends.
+    if (member >= 0) {
         b->member = member;
         sound_module.sound_play(SHOP_SOUND_LIST_MOVE);
     }
@@ -249,7 +250,7 @@ int32_t item_shop_member_step(int32_t member, int32_t direction, int32_t member_
             candidate = s;
             break;
         }
-    return candidate >= 0 && slot_may_use(candidate, item) ? candidate : member;
+    return candidate >= 0 && slot_may_use(candidate, item) ? candidate : -1;
 }
 
 task_object* item_shop_buy_new(task_object* shop) {

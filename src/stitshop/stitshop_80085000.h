@@ -37,7 +37,8 @@ static_assert(offsetof(item_shop_buy_record, item_notify) == offsetof(item_list_
 task_object* item_shop_buy_new(task_object* shop);
 void item_shop_buy_task(task_object* task, void* work);
 void item_shop_buy(item_shop_buy_record* b);
-// The party slot that member choice moves to with Left (direction -1) or Right (+1): the
-// nearest slot that way whose creature may use the item, else slot 0 (Left) or the last of
-// member_count (Right); the move is taken only when that slot's creature may use the item.
+// The party slot that member choice takes with Left (direction -1) or Right (+1): the nearest
+// slot that way whose creature may use the item, else slot 0 (Left) or the last of member_count
+// (Right), which may be the member's own; -1 when that slot's creature may not use the item (the
+// member stays).
 int32_t item_shop_member_step(int32_t member, int32_t direction, int32_t member_count, int32_t item);

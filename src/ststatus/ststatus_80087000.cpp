@@ -74,16 +74,7 @@ status_effect apply(int32_t creature, const uint8_t* data) {
     int32_t kind = data[ITEM_DATA_EFFECT];
     int32_t amount = data[ITEM_DATA_AMOUNT] | data[ITEM_DATA_AMOUNT + 1] << 8;
     if (kind == EFFECT_NONE) return no_effect();
-    if (kind == EFFECT_HP) {
-        if (status_stat(creature, 2) >= status_stat(creature, 3)) return no_effect();
-        int32_t hp = status_stat(creature, 2) + amount;
-        if (hp > status_stat(creature, 3)) {
-            status_stat(creature, 2) = status_stat(creature, 3);
-            return {STATUS_ENTRY_FULL, -1, 1};
-        }
-        status_stat(creature, 2) = (int16_t)hp;
-        return {STATUS_ENTRY_RECOVERED, amount, 1};
-    }
+    if (kind == EFFECT_HP) return status_recover_hp(creature, amount);
     if (kind == EFFECT_STAT1) {
         if (status_stat(creature, 1) > STAT1_MOST - 1) return no_effect();
         int32_t value = status_stat(creature, 1) + amount;
@@ -102,6 +93,18 @@ status_effect apply(int32_t creature, const uint8_t* data) {
 }
 
 } // namespace
+
+status_effect status_recover_hp(int32_t creature, int32_t amount) {
+    if (creature < 0 || creature >= (int32_t)GAMESTATE_CREATURES) return no_effect();
+    if (status_stat(creature, 2) >= status_stat(creature, 3)) return no_effect();
+    int32_t hp = status_stat(creature, 2) + amount;
+    if (hp > status_stat(creature, 3)) {
+        status_stat(creature, 2) = status_stat(creature, 3);
+        return {STATUS_ENTRY_FULL, -1, 1};
+    }
+    status_stat(creature, 2) = (int16_t)hp;
+    return {STATUS_ENTRY_RECOVERED, amount, 1};
+}
 
 status_effect status_use_item(int32_t creature, int32_t id) {
     const uint8_t* data = status_item_data(id);

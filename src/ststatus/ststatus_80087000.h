@@ -38,6 +38,10 @@ struct status_effect {
     int32_t used;
 };
 
+// Restores the creature's HP (stat 2) by the amount: no effect at its max HP (stat 3); entry 82
+// when the amount passes max HP, which HP then becomes; else entry 83 with the amount (reaching
+// max HP exactly included).
+status_effect status_recover_hp(int32_t creature, int32_t amount);
 // Uses the item on the creature: changes its stats and, when it had an effect, takes one copy
 // from the bag.
 status_effect status_use_item(int32_t creature, int32_t id);

@@ -45,14 +45,6 @@ const uint8_t* technique_record(int32_t technique) {
 
 bool creature_valid(int32_t creature) { return creature >= 0 && creature < (int32_t)GAMESTATE_CREATURES; }
 
-// Heals one creature by the amount up to its max HP; whether it gained.
-bool heal(int32_t creature, int32_t amount) {
-    if (!creature_valid(creature) || status_stat(creature, 2) >= status_stat(creature, 3)) return false;
-    int32_t hp = status_stat(creature, 2) + amount;
-    status_stat(creature, 2) = (int16_t)(hp > status_stat(creature, 3) ? status_stat(creature, 3) : hp);
-    return true;
-}
-
 bool full(int32_t creature) { return status_stat(creature, 2) >= status_stat(creature, 3); }
 
 } // namespace
@@ -106,13 +98,14 @@ status_effect status_use_technique(int32_t user, int32_t target, int32_t techniq
     if (status_stat(user, 4) < cost) return {STATUS_ENTRY_SHORT, -1, 0};
     int32_t amount = status_recovery_amount(technique, user);
     if (target >= 0) {
-        if (!heal(target, amount)) return none;
+        status_effect effect = status_recover_hp(target, amount);
+        if (!effect.used) return none;
         status_stat(user, 4) = (int16_t)(status_stat(user, 4) - cost);
-        return full(target) ? status_effect{STATUS_ENTRY_FULL, -1, 1} : status_effect{STATUS_ENTRY_RECOVERED, amount, 1};
+        return effect;
     }
     bool gained = false;
     for (int32_t slot = 0; slot < STATUS_PARTY_ROWS; slot++)
-        gained = heal(gamestate_data.funcs.gamestate_party_member(slot), amount) || gained;
+        gained = status_recover_hp(gamestate_data.funcs.gamestate_party_member(slot), amount).used || gained;
     if (!gained) return none;
     status_stat(user, 4) = (int16_t)(status_stat(user, 4) - cost);
     bool all_full = true;

@@ -62,6 +62,10 @@ void list_cursor_place(status_skill_page* p) {
     else status_cursor_place(&p->task, STATUS_SKILL_PLACE_CURSOR, BASE_CURSOR_X, BASE_CURSOR_Y, 1);
 }
 
+void menu_cursor_place(status_skill_page* p) {
+    status_cursor_place(&p->task, STATUS_SKILL_PLACE_MENU_CURSOR, MENU_CURSOR_X, MENU_Y + STATUS_LINE_STEP * p->choice, 1);
+}
+
 void windows_open(status_skill_page* p) {
     task_object* task = &p->task;
     int32_t key = p->layer_key;
@@ -164,8 +168,7 @@ void menu(status_skill_page* p) {
     if (choice != p->choice) {
         p->choice = choice;
         sound_module.sound_play(STATUS_SOUND_CURSOR);
-        status_cursor_place(&p->task, STATUS_SKILL_PLACE_MENU_CURSOR, MENU_CURSOR_X,
-                            MENU_Y + STATUS_LINE_STEP * choice, 1);
+        menu_cursor_place(p);
         return;
     }
     if (pad_action_pressed(STATUS_ACTION_CONFIRM)) {
@@ -395,11 +398,13 @@ void status_skill_page_step(status_skill_page* p) {
         anim(p, STATUS_SKILL_ANIM_MENU, 1);
         break;
     case 12:
+    case 47:
+        // The menu keeps the choice it had when it last closed.
         if (running(p)) return;
-        p->choice = 0;
         status_skill_list_mark(p);
-        status_cursor_place(&p->task, STATUS_SKILL_PLACE_MENU_CURSOR, MENU_CURSOR_X, MENU_Y, 1);
-        break;
+        menu_cursor_place(p);
+        task->set_substate(task, STATUS_SKILL_MENU);
+        return;
     case STATUS_SKILL_MENU: menu(p); return;
     case 20:
         anim(p, STATUS_SKILL_ANIM_MENU, 0);
@@ -460,8 +465,7 @@ void status_skill_page_step(status_skill_page* p) {
         slide_to(p, 0, STATUS_SKILL_SLIDE);
         p->slide.value = 0; // the windows stay in place until the slide is next stepped
         status_skill_detail_show(p);
-        p->on_list = 0;
-        p->row = 0;
+        p->on_list = 0; // the list row stays where it was
         task->set_substate(task, 0);
         return;
     case 40:
@@ -496,13 +500,6 @@ void status_skill_page_step(status_skill_page* p) {
         if (!slide_done(p) || running(p)) return;
         anim(p, STATUS_SKILL_ANIM_MENU, 1);
         break;
-    case 47:
-        if (running(p)) return;
-        status_skill_list_mark(p);
-        status_cursor_place(&p->task, STATUS_SKILL_PLACE_MENU_CURSOR, MENU_CURSOR_X,
-                            MENU_Y + STATUS_LINE_STEP * p->choice, 1);
-        task->set_substate(task, STATUS_SKILL_MENU);
-        return;
     case 50:
         anim(p, STATUS_SKILL_ANIM_TITLE, 0);
         anim(p, STATUS_SKILL_ANIM_LIST, 0);

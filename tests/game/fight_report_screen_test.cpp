@@ -255,6 +255,42 @@ TEST_F(FightReportScreen, PartyExperienceGivesSittersTheirShare) {
     EXPECT_EQ(creature(2).experience, 1060);
 }
 
+// A party with an empty slot before its last creature: the member count is the number of its
+// creatures, and the panels stand on the slots from 0 up to that count, an empty slot's panel
+// without a name; a creature past them has no panel and gets no experience, though it took part
+// and shares the battle's experience.
+TEST_F(FightReportScreen, APartyWithAnEmptySlotHasAPanelPerCreatureFromSlot0) {
+    const struct {
+        const char* shows;
+        int32_t party[3];
+        results r;
+        int32_t experience[3];
+        const char* named; // the one creature named on a panel
+        const char* unnamed;
+    } cases[] = {
+        {"slots 0 and 2 filled", {0, -1, 2}, {1, 0, 0, {1, 0, 1}}, {72, 0, 0}, "A", "C"},
+        {"slots 1 and 2 filled", {-1, 1, 2}, {1, 0, 0, {0, 1, 1}}, {0, 72, 0}, "B", "C"},
+    };
+    for (const auto& c : cases) {
+        report_run run(c.r);
+        for (int32_t s = 0; s < 3; s++) gamestate_data.party[s] = c.party[s];
+        int32_t n = 0;
+        for (; n < 3000 && !run.shown("P10"); n++) run.h.frame();
+        ASSERT_LT(n, 3000) << c.shows << ": the money message comes";
+        run.h.frame();
+        std::vector<int32_t> panels;
+        for (const screen_draw& d : run.h.records.back().draws)
+            if (d.frame == 31 && d.x == 17) panels.push_back(d.y);
+        std::sort(panels.begin(), panels.end());
+        EXPECT_EQ(panels, (std::vector<int32_t>{38, 88})) << c.shows << ": the panels of slots 0 and 1";
+        EXPECT_TRUE(run.shown(c.named)) << c.shows;
+        EXPECT_FALSE(run.shown(c.unnamed)) << c.shows;
+        ASSERT_TRUE(run.h.run_until_map(3000)) << c.shows;
+        for (int32_t s = 0; s < 3; s++)
+            EXPECT_EQ(creature(s).experience, 1000 + c.experience[s]) << c.shows << ": creature " << s;
+    }
+}
+
 TEST_F(FightReportScreen, OnlyANewPressOfConfirmActsOnTheDialog) {
     // The money message: ten glyphs, a button wait for confirm, one glyph.
     const std::string money = std::string("ABCDEFGHIJ") + '\x02' + '\x02' + '\x02' + "K";

@@ -428,7 +428,7 @@ TEST_F(ItemShopRules, TheMemberChoiceSkipsCreaturesThatMayNotUseTheItem) {
     const struct {
         int32_t member, direction, count, to;
     } cases[] = {
-        {0, 1, 3, 2}, {2, -1, 3, 0}, {2, 1, 3, 2}, {0, -1, 3, 0}, {0, 1, 2, 0}, // slot 1 is the last and may not
+        {0, 1, 3, 2}, {2, -1, 3, 0}, {2, 1, 3, 2}, {0, -1, 3, 0}, {0, 1, 2, -1}, // slot 1 is the last and may not
     };
     for (const auto& c : cases)
         EXPECT_EQ(item_shop_member_step(c.member, c.direction, c.count, 20), c.to)

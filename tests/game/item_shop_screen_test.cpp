@@ -370,6 +370,42 @@ TEST(ItemShopScreen, EquippingAPurchaseOffersTheMemberChoiceWhileCopiesAreLeft) 
     ASSERT_TRUE(run.to_screen(BROWSING)) << "none left: back to the list";
 }
 
+// At the member choice Left and Right take the nearest member that way whose creature may use
+// the purchase, else the row's end: a member taken plays 0x4001B, the one already chosen too when
+// the key presses past the row's end; an end whose creature may not use it is not taken and plays
+// nothing. The member's marker stands under the member taken.
+TEST(ItemShopScreen, TheMemberRowsKeysAndTheirSoundPastItsEnds) {
+    const uint32_t MOVED = 0x4001B;
+    const struct {
+        const char* shows;
+        uint8_t users; // bit n: creature n (party slot n) may use the purchase
+        std::vector<std::pair<uint16_t, std::vector<uint32_t>>> keys; // each with the sounds it plays
+        int32_t member;
+    } cases[] = {
+        {"Left past the first member takes it again", 0x07, {{LEFT, {MOVED}}}, 0},
+        {"Right past the last member takes it again", 0x07, {{RIGHT, {MOVED}}, {RIGHT, {MOVED}}, {RIGHT, {MOVED}}}, 2},
+        {"Right skips a member who may not use it", 0x05, {{RIGHT, {MOVED}}, {RIGHT, {MOVED}}}, 2},
+        {"Right to a last member who may not use it", 0x03, {{RIGHT, {MOVED}}, {RIGHT, {}}}, 1},
+        {"Left to a first member who may not use it", 0x06, {{LEFT, {}}}, 1},
+    };
+    for (const auto& c : cases) {
+        shop_run run(4, 1000);
+        item({.id = 43, .buy = 30, .kind = 3, .type = 16, .category = 4, .users = c.users});
+        buy_first(run, {});
+        ASSERT_TRUE(run.to_screen(27)) << c.shows;
+        run.press(CIRCLE); // yes
+        ASSERT_TRUE(run.to_screen(MEMBER)) << c.shows;
+        for (const auto& [key, sounds] : c.keys) EXPECT_EQ(run.press(key), sounds) << c.shows;
+        run.h.frames(10);
+        EXPECT_EQ(run.buy()->member, c.member) << c.shows;
+        EXPECT_EQ(run.buy()->task.substate, MEMBER) << c.shows;
+        std::vector<int32_t> marker;
+        for (const screen_draw& d : run.h.records.back().draws)
+            if (d.frame == 15 && d.y == 156) marker.push_back(d.x);
+        EXPECT_EQ(marker, std::vector<int32_t>{16 + 99 * c.member}) << c.shows << ": the marker";
+    }
+}
+
 // No or Cross at each of the buy screen's questions takes nothing more and returns to the list,
 // the question windows and the member marker gone and the description back in view.
 TEST(ItemShopScreen, NoOrCrossAtTheBuyQuestionsReturnsToTheList) {

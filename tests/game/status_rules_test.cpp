@@ -417,6 +417,7 @@ TEST_F(StatusRules, UsingAnItemChangesTheMembersStatsAndTakesOneCopy) {
     } cases[] = {
         {"kind 1 at full HP uses nothing", 1, 50, 2, 80, 80, 0, 80, 106, -1, 0},
         {"kind 1 passing max HP fills it", 1, 50, 2, 60, 80, 0, 80, 82, -1, 1},
+        {"kind 1 reaching max HP exactly adds the amount", 1, 20, 2, 60, 80, 0, 80, 83, 20, 1},
         {"kind 1 below max HP adds the amount", 1, 10, 2, 60, 80, 0, 70, 83, 10, 1},
         {"kind 17 at 98 with amount 5 stops at 99", 17, 5, 1, 98, 0, 0, 99, 99, 5, 1},
         {"kind 17 at 99 uses nothing", 17, 5, 1, 99, 0, 0, 99, 106, -1, 0},
@@ -557,6 +558,7 @@ TEST_F(StatusRules, UsingATechniqueHealsAndSpendsItsCostOnce) {
         {"a cost above the user's MP uses nothing", 184, 1, 11, {10, 10, 10}, {100, 100, 100}, {10, 10, 10}, 11, 105, -1},
         {"one member below max", 184, 1, 12, {10, 10, 10}, {100, 100, 100}, {10, 75, 10}, 0, 83, 65},
         {"one member filled up", 184, 2, 30, {10, 10, 90}, {100, 100, 100}, {10, 10, 100}, 18, 82, -1},
+        {"one member reaching max exactly", 184, 2, 30, {10, 10, 35}, {100, 100, 100}, {10, 10, 100}, 18, 83, 65},
         {"one member at full HP spends nothing", 184, 2, 30, {10, 10, 100}, {100, 100, 100}, {10, 10, 100}, 30, 106, -1},
         {"a party technique with everyone full spends nothing", 186, -1, 30, {50, 60, 70}, {50, 60, 70}, {50, 60, 70}, 30, 106, -1},
         {"a party technique healing one spends its cost once", 186, -1, 30, {50, 10, 70}, {50, 60, 70}, {50, 60, 70}, 18, 82, -1},

@@ -78,6 +78,13 @@ void party_of(int32_t members) {
     }
 }
 
+// A number as the game's text holds it: digit d is d + 4.
+std::string number(int32_t value) {
+    std::string digits = std::to_string(value);
+    for (char& c : digits) c = (char)(c - '0' + 4);
+    return digits;
+}
+
 // Technique 185 in the first technique slot of creature 0's only set skill, with its cost,
 // target kind and power; cleared by the destructor.
 struct creature0_technique {
@@ -518,6 +525,8 @@ TEST_F(StatusScreen, UsingItemsOnTheParty) {
         std::vector<std::string> seen; // texts shown, in order
         int32_t hp_member0, hp_member1, owned_after;
         int32_t substate;
+        int16_t hp_member1_before = 41;
+        std::string number = ""; // the message's, when it shows one
     } cases[] = {
         {"a category without items shows entry 100 + cursor and keeps the cursor", 3, 1, {DOWN, CIRCLE},
          {"L28", "L101"}, 40, 41, 1, STATUS_ITEMS_CATEGORY},
@@ -526,6 +535,8 @@ TEST_F(StatusScreen, UsingItemsOnTheParty) {
          {"L83"}, 70, 41, 0, STATUS_ITEMS_CATEGORY},
         {"with one member the member cursor cannot move", 1, 2, {CIRCLE, CIRCLE, DOWN, DOWN, CIRCLE}, {"L83"}, 70, 41, 1,
          STATUS_ITEMS_RESULT},
+        {"the potion bringing member 1 exactly to its max HP: entry 83 with the amount", 3, 2,
+         {CIRCLE, CIRCLE, DOWN, CIRCLE}, {"L83"}, 40, 100, 1, STATUS_ITEMS_RESULT, 70, number(30)},
     };
     for (const auto& c : cases) {
         status_run run(0, 0, FIELD_MAP, c.members);
@@ -536,6 +547,7 @@ TEST_F(StatusScreen, UsingItemsOnTheParty) {
         records_categories[1] = list1;
         for (int32_t n = 2; n < 5; n++) records_categories[n] = empty;
         gamestate_data.bag[60] = (uint8_t)c.owned;
+        gamestate_data.creatures[1].vexling.stats[2] = c.hp_member1_before;
         ASSERT_TRUE(run.run_to(STATUS_ITEMS_CATEGORY)) << c.shows;
         size_t first = run.h.records.size();
         for (uint16_t b : c.presses) {
@@ -554,6 +566,14 @@ TEST_F(StatusScreen, UsingItemsOnTheParty) {
         EXPECT_EQ(gamestate_data.bag[60], c.owned_after) << c.shows;
         ASSERT_NE(run.page(), nullptr) << c.shows;
         EXPECT_EQ(run.page()->substate, c.substate) << c.shows;
+        if (c.number.empty()) continue;
+        const screen_text* message = screen_last_text(run.h, run.page(), STATUS_ITEMS_PLACE_MESSAGE);
+        ASSERT_NE(message, nullptr) << c.shows;
+        ASSERT_FALSE(message->inserts.empty()) << c.shows;
+        EXPECT_EQ(message->inserts[0], c.number) << c.shows;
+        EXPECT_EQ(screen_text_at(run.h, run.page(), STATUS_ITEMS_PLACE_ROWS + (int32_t)STATUS_ROW_WINDOWS + 7),
+                  number(c.hp_member1))
+            << c.shows << ": row 1's HP";
     }
 }
 
@@ -831,13 +851,6 @@ struct party_page_fixture {
     }
     ~party_page_fixture() { records_tables_clear(); }
 };
-
-// A number as the game's text holds it: digit d is d + 4.
-std::string number(int32_t value) {
-    std::string digits = std::to_string(value);
-    for (char& c : digits) c = (char)(c - '0' + 4);
-    return digits;
-}
 
 // What a window of a page shows last: its text in a palette row.
 struct window_case {
@@ -1970,6 +1983,8 @@ TEST_F(StatusScreen, AFieldTechniqueUsedFromThePage) {
          {40, 105, 42}, "L83", number(64), 15, true, STATUS_TECH_TARGET, "L43"},
         {"one member filled up: entry 82", STATUS_TARGET_ONE, {40, 41, 42}, {100, 100, 100}, {40, 100, 42}, "L82", "",
          15, true, STATUS_TECH_TARGET, "L43"},
+        {"one member brought exactly to its max HP: entry 83 with the amount", STATUS_TARGET_ONE, {40, 36, 42},
+         {100, 100, 100}, {40, 100, 42}, "L83", number(64), 15, true, STATUS_TECH_TARGET, "L43"},
         {"one member already full: nothing spent, entry 106", STATUS_TARGET_ONE, {40, 100, 42}, {100, 100, 100},
          {40, 100, 42}, "L106", "", 20, false, STATUS_TECH_TARGET, "L43"},
         {"the party: each member gains, entry 83 with the amount", PARTY_KIND, {40, 41, 100}, {200, 200, 100},
@@ -2023,6 +2038,93 @@ TEST_F(StatusScreen, AFieldTechniqueUsedFromThePage) {
         EXPECT_EQ(run.page()->substate, c.back_to) << c.shows;
         EXPECT_EQ(screen_text_at(run.h, run.page(), STATUS_TECH_PLACE_MESSAGE), c.prompt_after) << c.shows;
     }
+}
+
+
+// The skill page's menu opens again on the choice it had when it closed, whether Cross closed it
+// or the technique view gave it back: its cursor stands on the techniques and Circle opens them
+// without touching the active skill. After the second set skill is made active the page opens
+// again on the base species entry, and Right goes back to the second row: the cursor stands there,
+// the details show that skill, and Circle opens the menu on it.
+TEST_F(StatusScreen, TheSkillPagesMenuAndListOpenAgainWhereTheyWere) {
+    struct key {
+        uint16_t button;
+        int32_t substate; // the one it leads to
+    };
+    const struct {
+        const char* name;
+        std::vector<key> keys; // from the menu on the first set skill with choice 1 taken
+    } menus[] = {
+        {"status_skill_menu_again_after_cross", {{CROSS, STATUS_SKILL_BROWSING}}},
+        {"status_skill_menu_again_after_techniques",
+         {{CIRCLE, STATUS_SKILL_TECHNIQUE_VIEW}, {CROSS, STATUS_SKILL_MENU}, {CROSS, STATUS_SKILL_BROWSING}}},
+    };
+    for (const auto& c : menus) {
+        party_details_run run(true);
+        screen_font_show();
+        ASSERT_TRUE(run.to_details()) << c.name;
+        run.press(CIRCLE);
+        ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_BROWSING)) << c.name;
+        task_object* k = run.sub_page();
+        run.press(RIGHT);
+        run.press(CIRCLE);
+        ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_MENU)) << c.name;
+        run.press(DOWN);
+        for (const key& step : c.keys) {
+            run.press(step.button);
+            ASSERT_TRUE(run.sub_page_at(step.substate)) << c.name << ": to " << step.substate;
+        }
+        run.press(CIRCLE);
+        ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_MENU)) << c.name;
+        run.h.frames(20);
+        const std::string path = run.picture(c.name);
+        ASSERT_NE(path, "") << c.name;
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        screen_expect_pixels(path, {cursor_at("the menu cursor on the techniques", 180, 72)});
+        EXPECT_NE(read_ppm(path).at(181, 62), screen_glyph_rgb(4, 0)) << c.name << ": no cursor on the first choice";
+        const std::vector<uint32_t> heard = run.press(CIRCLE);
+        ASSERT_FALSE(heard.empty()) << c.name;
+        EXPECT_EQ(heard[0], SOUND_CONFIRM) << c.name;
+        ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_TECHNIQUE_VIEW)) << c.name << ": Circle opens the techniques";
+        run.h.frames(20);
+        EXPECT_EQ(k->substate, STATUS_SKILL_TECHNIQUE_VIEW) << c.name;
+        EXPECT_EQ(gamestate_data.creatures[1].active_skill, 14) << c.name << ": the active skill as it was";
+    }
+
+    party_details_run run(true);
+    screen_font_show();
+    gamestate_data.creatures[1].active_skill = 12;
+    ASSERT_TRUE(run.to_details());
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_BROWSING));
+    task_object* k = run.sub_page();
+    run.press(RIGHT);
+    run.press(DOWN);
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_MENU));
+    run.press(CIRCLE);
+    EXPECT_EQ(gamestate_data.creatures[1].active_skill, 14) << "the second set skill made active";
+    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_MESSAGE));
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_BROWSING)) << "the page opens again";
+    run.h.frames(20);
+    std::string path = run.picture("status_skill_list_again_on_base_species");
+    ASSERT_NE(path, "");
+    std::fprintf(stderr, "picture: %s\n", path.c_str());
+    screen_expect_pixels(path, {cursor_at("the list cursor on the base species", 80, 77)});
+    EXPECT_EQ(run.press(RIGHT), std::vector<uint32_t>{SOUND_CURSOR});
+    run.h.frames(20);
+    path = run.picture("status_skill_list_again_on_row_1");
+    ASSERT_NE(path, "");
+    std::fprintf(stderr, "picture: %s\n", path.c_str());
+    screen_expect_pixels(path, {cursor_at("the list cursor on the second row", 176, 63)});
+    EXPECT_NE(read_ppm(path).at(177, 53), screen_glyph_rgb(4, 0)) << "no cursor on the first row";
+    EXPECT_EQ(screen_text_at(run.h, k, STATUS_SKILL_PLACE_DETAIL_NAME), "X6") << "the details of skill 14";
+    run.press(CIRCLE);
+    ASSERT_TRUE(run.sub_page_at(STATUS_SKILL_MENU));
+    run.h.frames(5);
+    EXPECT_EQ(screen_text_at(run.h, k, STATUS_SKILL_PLACE_MENU_TITLE), "X6") << "the menu on skill 14";
+    EXPECT_EQ(screen_text_at(run.h, k, STATUS_SKILL_PLACE_MENU), "L58") << "which is the active one";
 }
 
 }} // namespace
