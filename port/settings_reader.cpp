@@ -236,7 +236,8 @@ json_node* parse_file(const char* path) {
     char err[256];
     json_node* root = port_json_parse(text, size, err, sizeof err);
     free(text);
-    if (!root) port_settings_error(nullptr, "not JSON: %s", err);
+    if (!root)
+        port_settings_error(nullptr, "not JSON: %s%s", err, kind == USER_FILE_EMPTY ? " (the file is empty)" : "");
     return root;
 }
 

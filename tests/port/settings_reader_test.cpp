@@ -98,6 +98,7 @@ TEST(SettingsReader, BadFilesEndWith64AndNameTheirKey) {
         {"a watchdog beyond an hour", R"({"schema": 1, "watchdog": 3601})", "watchdog: an integer from 0 to 3600, not 3601"},
         {"settings that are a list", R"([1])", "the settings are an object, not an array"},
         {"text that is not JSON", R"({"schema": 1,})", "not JSON: line 1 column 14: "},
+        {"an empty file", "", "not JSON: line 1 column 1: unexpected end of the text (the file is empty)\n"},
     };
     std::string dir = make_scratch_dir();
     for (const auto& c : cases) {
