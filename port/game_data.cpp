@@ -850,7 +850,9 @@ void manifest_read(const char* path, std::vector<manifest_entry>* out) {
     char err[160];
     json_node* root = port_json_parse(text, size, err, sizeof err);
     free(text);
-    if (!root) port_fatal("game data: the game data manifest %s: %s", path, err);
+    if (!root)
+        port_fatal("game data: the game data manifest %s: %s%s", path, err,
+                   kind == USER_FILE_EMPTY ? " (the file is empty)" : "");
     const json_node* items = port_json_get(root, "items");
     if (!items || items->kind != JSON_ARRAY) {
         port_json_free(root);

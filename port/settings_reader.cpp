@@ -197,7 +197,13 @@ void read_schema(const json_node* root) {
 
 void set_defaults(port_settings* s, const char* path) {
     char absolute[PATH_MAX_TEXT];
-    if (!port_settings_absolute(path, absolute, sizeof absolute)) port_fatal("settings: getcwd: %s", strerror(errno));
+    if (!port_settings_absolute(path, absolute, sizeof absolute)) {
+        // The path last: a long one is cut at the log line's end, the reason is not.
+        if (errno == ENAMETOOLONG)
+            port_fatal("settings: the settings path made absolute is longer than %d bytes (%s): %s", PATH_MAX_TEXT - 1,
+                       strerror(errno), path);
+        port_fatal("settings: getcwd: %s", strerror(errno));
+    }
     const char* last = strrchr(absolute, '/');
     if (!last) port_fatal("not a path: %s", absolute);
     s->path = copy_text(absolute);
@@ -230,7 +236,8 @@ json_node* parse_file(const char* path) {
     char err[256];
     json_node* root = port_json_parse(text, size, err, sizeof err);
     free(text);
-    if (!root) port_settings_error(nullptr, "not JSON: %s", err);
+    if (!root)
+        port_settings_error(nullptr, "not JSON: %s%s", err, kind == USER_FILE_EMPTY ? " (the file is empty)" : "");
     return root;
 }
 
@@ -252,11 +259,17 @@ void write_text_or_null(FILE* out, const char* text) {
 void video_default_filter(const filter_params*, filter_params* set2d) { *set2d = filter_params{4, 50, 30, 0}; }
 
 bool port_settings_absolute(const char* path, char* out, size_t size) {
-    if (path[0] == '/') return (size_t)snprintf(out, size, "%s", path) < size;
-    char cwd[PATH_MAX_TEXT];
-    if (!getcwd(cwd, sizeof cwd)) return false;
-    bool slash = cwd[strlen(cwd) - 1] == '/';
-    return (size_t)snprintf(out, size, "%s%s%s", cwd, slash ? "" : "/", path) < size;
+    char cwd[PATH_MAX_TEXT] = "";
+    const bool relative = path[0] != '/';
+    if (relative && !getcwd(cwd, sizeof cwd)) {
+        // A current directory longer than the buffer, which is as long as the system's paths.
+        if (errno == ERANGE) errno = ENAMETOOLONG;
+        return false;
+    }
+    const bool slash = !relative || cwd[strlen(cwd) - 1] == '/';
+    if ((size_t)snprintf(out, size, "%s%s%s", cwd, slash ? "" : "/", path) < size) return true;
+    errno = ENAMETOOLONG;
+    return false;
 }
 
 void port_settings_key(char* out, size_t size, const char* prefix, const char* key) {

@@ -71,5 +71,5 @@ void video_default_filter(const filter_params* set3d, filter_params* set2d);
 void port_settings_print(FILE* out, const port_settings* s);
 
 // path made absolute against the current directory (not resolved); false when it does not
-// fit or the current directory is unknown.
+// fit (errno ENAMETOOLONG) or the current directory is unknown (getcwd's errno).
 bool port_settings_absolute(const char* path, char* out, size_t size);

@@ -72,7 +72,10 @@ programs=()
 while IFS= read -r program; do
     programs+=(-object "$program")
 done < <(find "$build" -maxdepth 1 -type f -perm -u+x | sort)
-llvm-cov export -format=lcov -instr-profile="$build/coverage.profdata" "${programs[@]}" >"$build/coverage.lcov"
+# The build names the checkout's files relative to it (-ffile-prefix-map) and llvm-cov would put
+# them below the build folder, which may lie anywhere: they are taken relative to the checkout.
+llvm-cov export -format=lcov -compilation-dir="$repo" -instr-profile="$build/coverage.profdata" "${programs[@]}" \
+    >"$build/coverage.lcov"
 
 # The listing: per file, the functions whose every instance no test ran (at the line where its
 # body starts) and the ranges of lines that no test ran (a range ends at a line that ran; lines
@@ -85,9 +88,11 @@ folders = ("src/", "port/", "runtime/")
 line_counts = collections.defaultdict(dict)  # file: {line: count}
 functions = collections.defaultdict(dict)  # file: {first line: {name: count}}
 keep = False
+profile_files = []  # every file the profile names, as it names them
 for record in open(lcov):
     key, _, value = record.rstrip("\n").partition(":")
     if key == "SF":
+        profile_files.append(value)
         # A runtime header read through the build's view of runtime/ is the same file.
         path = os.path.relpath(os.path.realpath(os.path.join(repo, value)), repo)
         keep = path.startswith(folders)
@@ -159,6 +164,16 @@ with open(listing, "w") as out:
 for folder, t in totals.items():
     print(f"coverage: {folder}: {t['unrun_lines']} of {t['lines']} lines unrun in {t['unrun_files']} of "
           f"{t['files']} files; {t['unrun_functions']} of {t['functions']} functions unrun")
+# No file of a folder means that the profile's names were not matched with the checkout's files,
+# not that every line ran: the listing is no result then.
+missing = [folder for folder, t in totals.items() if not t["files"]]
+if missing:
+    folders_missing = ", ".join(missing)
+    like_ours = [name for name in profile_files if any("/" + folder in "/" + name for folder in folders)]
+    reason = (f"none of the profile's {len(profile_files)} file names (such as {(like_ours or profile_files)[0]}) is "
+              f"one of them in {repo}" if profile_files else "the profile names no file")
+    print(f"coverage: the listing has no file of {folders_missing}: {reason}", file=sys.stderr)
+    sys.exit(1)
 EOF
 echo "coverage: listed in $((SECONDS - started)) s: $build/coverage.txt"
 if [ "${#failed[@]}" -gt 0 ]; then

@@ -19,6 +19,7 @@
 #include "runtime/core/log.h"
 #include "runtime/core/tick.h"
 #include "runtime/debug/debug_ops.h"
+#include "runtime/debug/framelog.h"
 
 namespace {
 
@@ -197,11 +198,28 @@ void serve_requests() {
     }
 }
 
-void refuse_non_socket(const char* path) {
+// A socket file already at the path is removed only when nothing answers on it: one that a game
+// left behind when it ended refuses the connection. One that answers is another running game's
+// channel, which taking the path would cut off: the run is refused before it starts, as a card in
+// use is, its frame log and record given up. Any other answer (a socket of another user) leaves
+// the file, and the bind says why it fails.
+void take_path(const char* path, const sockaddr_un& address) {
     struct stat st;
     if (lstat(path, &st) != 0) return;
     if (!S_ISSOCK(st.st_mode)) port_fatal("--debug: %s exists and is not a socket: it is kept", path);
-    unlink(path);
+    // Non-blocking: a listener whose backlog is full answers EAGAIN instead of holding the probe.
+    const int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (probe < 0) port_fatal("--debug: socket: %s", strerror(errno));
+    const int answer = connect(probe, (const sockaddr*)&address, sizeof address) == 0 ? 0 : errno;
+    close(probe);
+    if (answer == ECONNREFUSED) {
+        unlink(path);
+    } else if (answer == 0 || answer == EAGAIN) {
+        char reason[max_path + 64];
+        snprintf(reason, sizeof reason, "--debug: %s: another running game listens on this socket", path);
+        framelog_discard();
+        port_exit(PORT_EXIT_USAGE, reason);
+    }
 }
 
 } // namespace
@@ -213,12 +231,12 @@ void debug_listen(const char* socket_path) {
     ch.reply = (char*)malloc(buffer_size);
     if (!ch.request || !ch.reply) port_fatal("--debug: out of memory");
     memcpy(ch.path, socket_path, length + 1);
-    refuse_non_socket(socket_path);
-    ch.listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (ch.listener < 0) port_fatal("--debug: socket: %s", strerror(errno));
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     memcpy(address.sun_path, socket_path, length + 1);
+    take_path(socket_path, address);
+    ch.listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (ch.listener < 0) port_fatal("--debug: socket: %s", strerror(errno));
     // The socket file is made with mode 0600: the channel gives the whole process's memory.
     mode_t old_mask = umask(0177);
     int bound = bind(ch.listener, (const sockaddr*)&address, sizeof address);

@@ -6,7 +6,8 @@
 
 #include "runtime/debug/debug_request.h"
 
-// Start-up ("--debug"): listens on the path; fatal when it cannot.
+// Start-up ("--debug"): listens on the path, removing a socket file that nothing answers on;
+// fatal when it cannot; a path where another running game listens ends the run with 64.
 void debug_listen(const char* socket_path);
 int debug_open();
 // Once per vsync from the tick.

@@ -46,23 +46,37 @@ struct card_holder {
 };
 card_holder* holders[CARD_SLOTS];
 
-// Reads the whole file into the image: false unless it holds exactly 131,072 bytes.
-bool read_image(int fd, uint8_t* image, int* error) {
-    size_t got = 0;
+// Reads the whole file into the image: false unless it holds exactly 131,072 bytes. *got is
+// the count read, which stops one byte past the image's.
+bool read_image(int fd, uint8_t* image, size_t* got, int* error) {
+    *got = 0;
     uint8_t extra;
     for (;;) {
-        uint8_t* to = got < CARD_IMAGE_SIZE ? image + got : &extra;
-        size_t want = got < CARD_IMAGE_SIZE ? CARD_IMAGE_SIZE - got : 1;
+        uint8_t* to = *got < CARD_IMAGE_SIZE ? image + *got : &extra;
+        size_t want = *got < CARD_IMAGE_SIZE ? CARD_IMAGE_SIZE - *got : 1;
         ssize_t n = read(fd, to, want);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             *error = errno;
             return false;
         }
-        if (n == 0) return got == CARD_IMAGE_SIZE;
-        got += (size_t)n;
-        if (got > CARD_IMAGE_SIZE) return false;
+        if (n == 0) return *got == CARD_IMAGE_SIZE;
+        *got += (size_t)n;
+        if (*got > CARD_IMAGE_SIZE) return false;
     }
+}
+
+// What a file that is no card image holds instead, for its line: "the file is empty" or its size.
+void describe_size(int fd, size_t got, char* out, size_t size) {
+    struct stat st;
+    if (got == 0)
+        snprintf(out, size, "the file is empty");
+    else if (got < CARD_IMAGE_SIZE)
+        snprintf(out, size, "%zu bytes, not %d", got, CARD_IMAGE_SIZE);
+    else if (fstat(fd, &st) == 0 && st.st_size > CARD_IMAGE_SIZE)
+        snprintf(out, size, "%lld bytes, not %d", (long long)st.st_size, CARD_IMAGE_SIZE);
+    else
+        snprintf(out, size, "more than %d bytes", CARD_IMAGE_SIZE);
 }
 
 // The folder that holds path: "." for a bare name.
@@ -349,9 +363,14 @@ bool memcard_open(int slot, const char* path) {
         if (opened == CARD_OPENED) {
             h->lock = fd;
             int error = 0;
-            bool whole = read_image(fd, h->image, &error);
+            size_t got;
+            bool whole = read_image(fd, h->image, &got, &error);
             if (error) port_fatal("memcard %d: cannot open %s: %s", shown, path, strerror(error));
-            if (!whole) port_fatal("memcard %d: %s is not a raw 128 KB card image (.mcd)", shown, path);
+            if (!whole) {
+                char found[64];
+                describe_size(fd, got, found, sizeof found);
+                port_fatal("memcard %d: %s is not a raw 128 KB card image (.mcd): %s", shown, path, found);
+            }
             // Left by a run of this card that was killed during a save.
             durable_remove_stale_temps(path);
             if (durable_read_only(path))

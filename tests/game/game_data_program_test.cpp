@@ -991,6 +991,7 @@ TEST_F(GameData, AManifestWhoseItemsCannotBeReadEndsTheRun) {
         std::string fatal; // after "the game data manifest FILE"
     } rows[] = {
         {"no items list", "{\"item\": []}", " has no \"items\" list"},
+        {"an empty file", "", ": line 1 column 1: unexpected end of the text (the file is empty)"},
         {"an item without its size",
          "{\"items\": [{\"name\": \"pad_random_table\", \"address\": \"0x80030000\", " + sha + "}]}", needs},
         {"an item of no bytes",

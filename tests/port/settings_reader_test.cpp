@@ -98,6 +98,7 @@ TEST(SettingsReader, BadFilesEndWith64AndNameTheirKey) {
         {"a watchdog beyond an hour", R"({"schema": 1, "watchdog": 3601})", "watchdog: an integer from 0 to 3600, not 3601"},
         {"settings that are a list", R"([1])", "the settings are an object, not an array"},
         {"text that is not JSON", R"({"schema": 1,})", "not JSON: line 1 column 14: "},
+        {"an empty file", "", "not JSON: line 1 column 1: unexpected end of the text (the file is empty)\n"},
     };
     std::string dir = make_scratch_dir();
     for (const auto& c : cases) {
@@ -117,6 +118,38 @@ TEST(SettingsReader, AMissingFileNamesTheSystemError) {
     program_run run = run_program(QLM_STANDIN_BINARY, {"--config", path});
     EXPECT_EQ(run.exit_status, 64);
     EXPECT_EQ(run.err, "port: settings " + path + ": cannot read: No such file or directory\n");
+}
+
+// A settings path that cannot be made absolute names the system's reason: a path longer than the
+// system takes, given so or reached from a current directory that deep, or a current directory
+// that is gone.
+TEST(SettingsReader, APathThatCannotBeMadeAbsoluteGivesTheSystemsReason) {
+    const std::string dir = make_scratch_dir();
+    const std::string long_path = dir + "/" + std::string(4096, 's') + ".json";
+    const std::string name_part(200, 'd');
+    const std::string too_long = "port: fatal: settings: the settings path made absolute is longer than 4095 bytes (File "
+                                 "name too long): ";
+    const struct {
+        const char* shows;
+        std::string script; // $1 the scratch folder, $2 the program
+        std::string line;
+    } cases[] = {
+        {"an absolute path", "exec \"$2\" --config " + long_path, too_long + long_path.substr(0, 200)},
+        // The deep folders are made and removed by the shell, with cd -P: dash's plain cd goes by
+        // the whole path, which is too long.
+        {"a relative path in a folder deeper than the system takes",
+         "cd \"$1\" && for i in $(seq 22); do mkdir " + name_part + " && cd -P " + name_part + " || exit 9; done; \"$2\" "
+         "--config s.json; s=$?; cd \"$1\" && rm -rf " + name_part + "; exit $s",
+         too_long + "s.json"},
+        {"a current folder that is gone", "mkdir \"$1/gone\" && cd \"$1/gone\" && rmdir \"$1/gone\" && exec \"$2\" "
+                                          "--config s.json",
+         "port: fatal: settings: getcwd: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        program_run run = run_program("/bin/sh", {"-c", c.script, "sh", dir, QLM_STANDIN_BINARY});
+        EXPECT_EQ(run.exit_status, 1) << c.shows << "\n" << run.err;
+        EXPECT_EQ(count_lines_containing(run.err, c.line), 1) << c.shows << "\n" << run.err;
+    }
 }
 
 TEST(SettingsReader, UnknownKeysAreLoggedWithTheirSectionAndIgnored) {

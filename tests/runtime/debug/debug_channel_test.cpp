@@ -12,6 +12,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -389,6 +391,65 @@ TEST(DebugChannel, AnExistingFileThatIsNoSocketIsKept) {
     EXPECT_EQ(run.exit_status, 1);
     EXPECT_NE(run.err.find("--debug: the socket path is longer than 107 bytes: " + long_path), std::string::npos)
         << run.err;
+}
+
+// A Unix socket of dir, reached through the folder's descriptor: its address stays short.
+int unix_socket_at(const debugged_program& game, const std::string& name, bool non_blocking, bool bind_it) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (non_blocking ? SOCK_NONBLOCK : 0), 0);
+    sockaddr_un a = {};
+    a.sun_family = AF_UNIX;
+    snprintf(a.sun_path, sizeof a.sun_path, "/proc/self/fd/%d/%s", game.dir_fd, name.c_str());
+    const int done = bind_it ? bind(fd, (const sockaddr*)&a, sizeof a) : connect(fd, (const sockaddr*)&a, sizeof a);
+    if (done != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+// A second game on the path where a running game listens is refused in one line with status 64,
+// whether the first one's queue of clients has room or is full, and the first game keeps its
+// channel; a socket file that nothing listens on (its game was killed) is taken over.
+TEST(DebugChannel, APathWhereAGameListensIsRefusedAndALeftOneTakenOver) {
+    debugged_game first;
+    const int client = first.connect_client();
+    ASSERT_GE(client, 0) << first.log();
+    const std::string crashes = make_scratch_dir();
+    const auto second_game = [&](const std::string& name) {
+        return run_program("/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" --debug " + name + " --max-frames 1 --crash-dir \"$3\" "
+                                             "--record \"$3/record.json\"",
+                                       "sh", first.dir, QLM_STANDIN_BINARY, crashes});
+    };
+    const std::string refusal = "port: exit 64 after 0 frame(s): --debug: sock: another running game listens on this socket";
+    std::vector<int> queued;
+    for (const char* queue : {"with room", "full"}) {
+        if (queue == std::string("full")) {
+            // Clients that connect while the first one is served wait in the queue until it is full.
+            for (int fd; queued.size() < 8 && (fd = unix_socket_at(first, "sock", true, false)) >= 0;) queued.push_back(fd);
+            ASSERT_EQ(errno, EAGAIN) << "the queue did not fill: " << queued.size() << " clients wait";
+        }
+        program_run second = second_game("sock");
+        EXPECT_EQ(second.exit_status, 64) << queue << "\n" << second.err;
+        EXPECT_TRUE(second.err.ends_with("\n" + refusal + "\n")) << queue << ": the last line\n" << second.err;
+        EXPECT_EQ(count_lines_containing(second.err, "--debug"), 1) << queue << "\n" << second.err;
+    }
+    for (int fd : queued) close(fd);
+    EXPECT_EQ(names_in_folder(crashes), std::vector<std::string>{}) << "no crash report, no record: nothing started";
+    EXPECT_NE(request(client, R"({"id": 1, "op": "status"})").find("\"ok\": true"), std::string::npos)
+        << "the first game's channel still serves\n" << first.log();
+    EXPECT_EQ(request(client, R"({"id": 2, "op": "quit"})"), R"({"id": 2, "ok": true})");
+    EXPECT_EQ(first.wait_exit(), 0) << first.log();
+    close(client);
+
+    // Bound and closed without a listener, as a killed game leaves it: nothing answers on it.
+    const int left = unix_socket_at(first, "left", false, true);
+    ASSERT_GE(left, 0) << strerror(errno);
+    close(left);
+    program_run taking = second_game("left");
+    EXPECT_EQ(taking.exit_status, 0) << taking.err;
+    EXPECT_EQ(count_lines_containing(taking.err, "port: debug: listening on left"), 1) << taking.err;
 }
 
 TEST(DebugChannel, APeerOfAnotherUserIsRefused) {

@@ -400,9 +400,9 @@ TEST(CardImageDeathTest, WrongSizesAndBadPathsAreFatal) {
         std::string message;
     } rows[] = {
         {"one byte short", dir + "/short.mcd", CARD_IMAGE_SIZE - 1,
-         "memcard 1: .*/short.mcd is not a raw 128 KB card image \\(.mcd\\)"},
+         "memcard 1: .*/short.mcd is not a raw 128 KB card image \\(.mcd\\): 131071 bytes, not 131072\n"},
         {"one byte long", dir + "/long.mcd", CARD_IMAGE_SIZE + 1,
-         "memcard 1: .*/long.mcd is not a raw 128 KB card image \\(.mcd\\)"},
+         "memcard 1: .*/long.mcd is not a raw 128 KB card image \\(.mcd\\): 131073 bytes, not 131072\n"},
         {"a missing folder", dir + "/none/card.mcd", 0,
          "memcard 1: cannot create " + dir + "/none/card.mcd: its folder does not exist\n"},
         {"a file where a folder belongs", dir + "/long.mcd/card.mcd", 0,
@@ -564,6 +564,32 @@ TEST(CardImage, ProgramRefusesACardThatAnotherRunningGameUses) {
     EXPECT_EQ(after.exit_status, 0) << after.err;
     EXPECT_NE(after.err.find("\nport: memcard 1: " + link + "\n"), std::string::npos) << after.err;
     EXPECT_NE(cardfs_find_file(read_file_bytes(card).data(), "STANDIN"), 0) << "A's save is there";
+}
+
+// A file of the wrong size, an empty one too, is no card: the game stops on it, naming what it
+// holds, and leaves it as it is (an empty file is not taken for a missing card).
+TEST(CardImage, ProgramRefusesAFileOfAnotherSizeNamingItsSize) {
+    const std::string dir = make_scratch_dir();
+    const struct {
+        size_t size;
+        std::string holds;
+    } rows[] = {
+        {0, "the file is empty"},
+        {CARD_IMAGE_SIZE - 1, "131071 bytes, not 131072"},
+        {CARD_IMAGE_SIZE + 1, "131073 bytes, not 131072"},
+        {3 * CARD_IMAGE_SIZE, "393216 bytes, not 131072"},
+    };
+    for (const auto& r : rows) {
+        const std::string path = dir + "/card" + std::to_string(r.size) + ".mcd";
+        const std::vector<uint8_t> bytes(r.size, 0x5A);
+        write_file(path, bytes);
+        program_run run = run_program(QLM_STANDIN_BINARY, {"--memcard1", path, "--memcard2", "none", "--max-frames", "2",
+                                                           "--crash-dir", test_crash_dir()});
+        EXPECT_EQ(run.exit_status, PORT_EXIT_FATAL) << r.size << "\n" << run.err;
+        const std::string line = "port: fatal: memcard 1: " + path + " is not a raw 128 KB card image (.mcd): " + r.holds;
+        EXPECT_NE(run.err.find("\n" + line + "\n"), std::string::npos) << r.size << "\n" << run.err;
+        EXPECT_EQ(read_file_bytes(path), bytes) << r.size;
+    }
 }
 
 TEST(CardImage, ProgramCreatesAMissingCard) {
