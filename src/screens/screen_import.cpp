@@ -374,41 +374,86 @@ constexpr vib_label_window vib_label_windows[VIB_LABELS] = {
 bool vib_text_call(const code_call& c) { return (c.args_known & 6) == 6 && (int32_t)c.args[2] < 0; }
 bool vib_window_opening(const code_call& c) { return (c.args_known & 10) == 10 && c.args[1] >= 1 && c.args[1] <= 3; }
 
-// The label's characters at address, as the game's classifier reads one-byte text (main glyphs,
-// extension glyphs after their escape), up to its end within VIB_LABEL_BYTES; their count.
-bool vib_label_length(const boot_executable& image, uint32_t address, const char* what, uint32_t* length,
-                      char* failure, size_t failure_size) {
+// Inside a label the control codes that would end, wait on, break or start its page or copy the
+// player's name are refused by name: only the insertion of its window's number belongs there.
+enum : uint8_t { VIB_ESCAPE = 2, VIB_INSERT = 5 };
+constexpr const char* vib_label_controls[MESSAGE_CODES] = {
+    "an end of the page (control 0)",
+    "a new line (control 1)",
+    "a wait for a button (control 2)",
+    "a page break (control 3)",
+    "control 4",
+    nullptr, // the insertion
+    "a timed pause (control 6)",
+    "a page start (control 7)",
+    "a copy of the player's name (control 8)",
+    "an end of the page (control 9)",
+};
+
+// The label at address as the game's classifier reads one-byte text, up to its end within
+// VIB_LABEL_BYTES: main glyphs, extension glyphs after their escape and insertions of one record
+// 1 to 5 (a draw shows an inserted record once: a second insertion of it shows nothing). No byte
+// past that room is read, so what lies after the label changes no answer. Written to out as the
+// editor keeps it: a label without an insertion has the insertion of record 1 added before its
+// end.
+bool vib_label_read(const boot_executable& image, uint32_t address, const char* what, vib_editor_label* out,
+                    char* failure, size_t failure_size) {
     glyph_set limits = {};
     limits.main_bound = GLYPH_MAIN_BOUND;
     limits.ext_count = GLYPH_EXT_COUNT;
-    for (uint32_t n = 0; n < (uint32_t)VIB_LABEL_BYTES;) {
+    uint8_t record = 0;
+    for (uint32_t n = 0;;) {
         const uint8_t* b = boot_executable_at(image, address + n, 1);
-        if (b && *b != 0 && *b < GLYPH_MAIN_FIRST) b = boot_executable_at(image, address + n, 2);
+        // The bytes the character's class and its insertion's record take.
+        const uint32_t bytes = !b || *b == 0 || *b >= GLYPH_MAIN_FIRST ? 1 : *b == VIB_ESCAPE ? 3 : 2;
+        if (n + bytes > (uint32_t)VIB_LABEL_BYTES)
+            return check_failure(failure, failure_size, "%s at 0x%08X has no end within %d bytes", what, address,
+                                 (int32_t)VIB_LABEL_BYTES);
+        if (b && bytes > 1) b = boot_executable_at(image, address + n, bytes);
         if (!b) return check_failure(failure, failure_size, "%s at 0x%08X runs past the image", what, address);
-        const int32_t cls = message_char_class(b, 0, &limits), value = cls & 0xFF;
-        if (cls >> 8 == CHAR_END) {
+        const int32_t word = message_char_class(b, 0, &limits), cls = word >> 8, value = word & 0xFF;
+        if (cls == CHAR_END) {
             if (n == 0) return check_failure(failure, failure_size, "%s at 0x%08X is empty", what, address);
-            *length = n;
+            static const uint8_t insert_record_1[] = {VIB_ESCAPE, VIB_INSERT, 1};
+            memset(out, 0, sizeof *out);
+            memcpy(out->text, boot_executable_at(image, address, n), n);
+            if (!record) memcpy(out->text + n, insert_record_1, sizeof insert_record_1);
+            out->number_record = record ? record : 1;
             return true;
         }
-        if (cls >> 8 == CHAR_MAIN) {
+        if (cls == CHAR_MAIN) {
             n++;
-        } else if (cls >> 8 == CHAR_EXT && value >= 1 && value <= GLYPH_EXT_COUNT) {
+        } else if (cls == CHAR_EXT && value >= 1 && value <= GLYPH_EXT_COUNT) {
             n += 2;
+        } else if (cls == CHAR_CONTROL && value == VIB_INSERT) {
+            if (b[2] < 1 || b[2] >= MESSAGE_TEXTS)
+                return check_failure(failure, failure_size, "%s at 0x%08X: byte %u inserts record %u, not 1 to %d",
+                                     what, address, n, b[2], MESSAGE_TEXTS - 1);
+            if (record && b[2] != record)
+                return check_failure(failure, failure_size,
+                                     "%s at 0x%08X: byte %u inserts record %u besides record %u: its window has one "
+                                     "number",
+                                     what, address, n, b[2], record);
+            record = b[2];
+            n += 3;
+        } else if (cls == CHAR_CONTROL && value < MESSAGE_CODES) {
+            return check_failure(failure, failure_size, "%s at 0x%08X: byte %u is %s, no part of a label", what,
+                                 address, n, vib_label_controls[value]);
+        } else if (cls == CHAR_CONTROL) {
+            return check_failure(failure, failure_size, "%s at 0x%08X: byte %u is control %d, which has no handler",
+                                 what, address, n, value);
         } else {
             return check_failure(failure, failure_size,
                                  "%s at 0x%08X: byte %u is 0x%02X, no character of the game's text", what, address, n,
                                  *b);
         }
     }
-    return check_failure(failure, failure_size, "%s at 0x%08X has no end within %d bytes", what, address,
-                         (int32_t)VIB_LABEL_BYTES);
 }
 
 // Finds the three labels through the editor's code, which the overlay's entry reaches through
-// the tasks it creates, and checks them; writes each to out, then the insertion of record 1 and
-// the end, when it is given.
-bool vib_editor_labels_read(const boot_executable& image, uint8_t (*out)[VIB_LABEL_ROOM], char* failure,
+// the tasks it creates, and checks them; writes each to out, as the editor keeps it, when it is
+// given.
+bool vib_editor_labels_read(const boot_executable& image, vib_editor_label* out, char* failure,
                             size_t failure_size) {
     code_index index;
     code_index_build(&index, image, {SHOCKTST_ENTRY_ADDRESS});
@@ -435,22 +480,18 @@ bool vib_editor_labels_read(const boot_executable& image, uint8_t (*out)[VIB_LAB
             }
         }
     }
-    uint32_t lengths[VIB_LABELS] = {};
+    // Kept only when all three pass, so a refused label leaves none of them.
+    vib_editor_label labels[VIB_LABELS];
     for (int32_t label = 0; label < VIB_LABELS; label++) {
         const char* what = vib_label_windows[label].what;
         if (!texts[label])
             return check_failure(failure, failure_size, "%s: no text call of the entry 0x%08X's tasks names %s",
                                  image.path, SHOCKTST_ENTRY_ADDRESS, what);
         char why[160];
-        if (!vib_label_length(image, texts[label], what, &lengths[label], why, sizeof why))
+        if (!vib_label_read(image, texts[label], what, &labels[label], why, sizeof why))
             return check_failure(failure, failure_size, "%s: %s", image.path, why);
     }
-    static const uint8_t insert_record_1[] = {2, 5, 1, 0};
-    for (int32_t label = 0; out && label < VIB_LABELS; label++) {
-        memset(out[label], 0, VIB_LABEL_ROOM);
-        memcpy(out[label], boot_executable_at(image, texts[label], lengths[label]), lengths[label]);
-        memcpy(out[label] + lengths[label], insert_record_1, sizeof insert_record_1);
-    }
+    if (out) memcpy(out, labels, sizeof labels);
     return true;
 }
 

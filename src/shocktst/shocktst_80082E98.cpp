@@ -106,7 +106,7 @@ struct text_reader {
 } // namespace
 
 GAME_DATA(shocktst) int32_t vib_grid_enabled[VIB_GRID_ROWS][VIB_GRID_COLUMNS] = {{1, 0}, {1, 1}, {1, 1}, {1, 0}};
-GAME_DATA(shocktst) uint8_t vib_editor_labels[VIB_LABELS][VIB_LABEL_ROOM] = {};
+GAME_DATA(shocktst) vib_editor_label vib_editor_labels[VIB_LABELS] = {};
 
 int32_t vib_table_convert(const uint8_t* text, int32_t text_bytes, uint8_t* table) {
     text_reader r = {text, text + (text_bytes > 0 ? text_bytes : 0)};
@@ -247,19 +247,19 @@ uint8_t& power_of(vib_pattern_record* e, int32_t a) { return e->arrays[a][2 * e-
 int32_t time_window(int32_t column) { return 1 + 3 * column + 1; }
 int32_t power_window(int32_t column) { return 1 + 3 * column + 2; }
 
-bool has_label(int32_t label) { return vib_editor_labels[label][0] != 0; }
+bool has_label(int32_t label) { return vib_editor_labels[label].text[0] != 0; }
 
-// A window of a label and a number: the label in record 0, which inserts record 1 after it;
-// a window whose number is never shown stays without its label.
+// A window of a label and a number: the label in record 0, which inserts its number where it
+// names; a window whose number is never shown stays without its label.
 void open_value(task_object* task, int32_t n, int32_t x, int32_t y, int32_t label, bool shown) {
     message_window* w = open_text(task, n, 1, x, y, nullptr);
-    if (shown && has_label(label)) w->message_set_entry(w, vib_editor_labels[label], -1);
+    if (shown && has_label(label)) w->message_set_entry(w, vib_editor_labels[label].text, -1);
 }
 
 // The number in the record its label inserts, or alone in record 0 without a label.
 void show_number(task_object* task, int32_t n, int32_t label, int32_t value) {
     message_window* w = window(task, n);
-    w->message_set_number(w, has_label(label) ? 1 : 0, value);
+    w->message_set_number(w, has_label(label) ? vib_editor_labels[label].number_record : 0, value);
 }
 
 void show_values(vib_pattern_record* e) {

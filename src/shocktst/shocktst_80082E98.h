@@ -25,8 +25,15 @@ enum : int32_t {
     VIB_LABEL_TIME = 1,
     VIB_LABEL_POWER = 2,
     VIB_LABELS = 3,
-    VIB_LABEL_BYTES = 32, // a label's characters and its end
-    VIB_LABEL_ROOM = VIB_LABEL_BYTES + 3, // and the insertion of the window's record 1 before its end
+    VIB_LABEL_BYTES = 32, // a label's characters, its insertion, its end
+    VIB_LABEL_ROOM = VIB_LABEL_BYTES + 3, // and the insertion of record 1 that a label without one is given
+};
+
+// A label as the disc's import keeps it: its bytes, which insert the window's number once, and
+// the record they insert it from (1 to 5), where the editor puts the number.
+struct vib_editor_label {
+    uint8_t text[VIB_LABEL_ROOM];
+    uint8_t number_record;
 };
 
 struct vib_test_record {
@@ -55,10 +62,9 @@ static_assert(sizeof(vib_pattern_record) <= 200);
 
 // A cell of the editor's grid that the cursor can reach.
 extern int32_t vib_grid_enabled[VIB_GRID_ROWS][VIB_GRID_COLUMNS];
-// The labels as the disc's import keeps them: each label's characters, then the insertion of
-// record 1, where its window's number goes. A label whose first byte is 0 was not imported: its
-// windows show their numbers alone.
-extern uint8_t vib_editor_labels[VIB_LABELS][VIB_LABEL_ROOM];
+// The labels as the disc's import keeps them. A label whose first byte is 0 was not imported:
+// its windows show their numbers alone.
+extern vib_editor_label vib_editor_labels[VIB_LABELS];
 
 task_object* shocktst_entry();
 void shocktst_scene(task_object* task, void* work);

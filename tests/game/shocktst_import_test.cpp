@@ -1,18 +1,18 @@
 // The vibration test's editor labels come from SHOCKTST's file on the user's disc: in every
 // variant of tests/compiled/ (code a real compiler laid out, the labels in other orders), the
 // item finds the three texts the editor hands to its windows, each told by its window, and keeps
-// them with the insertion of their numbers; a damaged label fails the item by name.
+// them as they insert their numbers: a label that carries its insertion as it is, one without
+// with the insertion of record 1 added; a damaged label fails the item by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "port/code_tables.h"
 #include "port/game_data.h"
-#include "runtime/core/arena.h"
 #include "src/shocktst/shocktst_80082E98.h"
 #include "support/compiled_disc.h"
 #include "support/game_data_report.h"
@@ -20,37 +20,14 @@
 
 namespace { namespace QLM_UNIT {
 
-// The import's item of the labels; null when the catalogue has none.
-const game_data_item* labels_item() {
-    static const game_data_catalog catalog = game_data_declare();
-    for (uint32_t i = 0; i < catalog.count; i++)
-        if (!strcmp(catalog.items[i].name, "vib_editor_labels")) return &catalog.items[i];
-    return nullptr;
-}
-
-// The image of a variant's SHOCKTST as the import reads it: its slot's whole sectors, with the
-// executable's gp.
-boot_executable shocktst_image(const compiled_images& images) {
-    boot_executable exe;
-    exe.address = elf_image_start(images.exe);
-    exe.bytes = elf_image_bytes(images.exe, exe.address, elf_image_end(images.exe));
-    exe.size = (uint32_t)exe.bytes.size();
-    exe.pc = images.exe.entry;
-    boot_executable image;
-    snprintf(image.path, sizeof image.path, "SHOCKTST");
-    image.address = ARENA_TIER1_SLOT;
-    const uint32_t end = (elf_image_end(images.overlays.at("shocktst")) + 2047) / 2048 * 2048;
-    image.bytes = elf_image_bytes(images.overlays.at("shocktst"), image.address, end);
-    image.size = (uint32_t)image.bytes.size();
-    image.gp = code_entry_gp(exe);
-    return image;
-}
-
-// A label as the editor keeps it: its characters, the insertion of record 1, the end, zeros.
-std::vector<uint8_t> kept(std::vector<uint8_t> characters) {
-    characters.insert(characters.end(), {2, 5, 1});
-    characters.resize(VIB_LABEL_ROOM, 0);
-    return characters;
+// A label as the editor keeps it: its bytes, zeros, and the record its number goes in.
+struct kept_label {
+    std::vector<uint8_t> text;
+    int32_t number_record;
+};
+kept_label kept(std::vector<uint8_t> bytes, int32_t number_record) {
+    bytes.resize(VIB_LABEL_ROOM, 0);
+    return {bytes, number_record};
 }
 
 class ShocktstLabels : public testing::TestWithParam<std::string> {};
@@ -58,26 +35,88 @@ class ShocktstLabels : public testing::TestWithParam<std::string> {};
 TEST_P(ShocktstLabels, AreTheTextsTheEditorHandsToItsWindows) {
     const compiled_images images = compiled_images_read(GetParam());
     ASSERT_TRUE(images.overlays.count("shocktst"));
-    const boot_executable image = shocktst_image(images);
-    ASSERT_NE(labels_item(), nullptr);
-    const game_data_item& item = *labels_item();
-    char failure[256] = "";
-    ASSERT_TRUE(item.check(image, image.bytes.data(), image.address, image.size, failure, sizeof failure)) << failure;
-    ASSERT_TRUE(item.convert(image, image.bytes.data(), image.address, image.size, failure, sizeof failure)) << failure;
-    // tests/compiled/shocktst/shocktst_*_label.c: the time label holds an extension glyph.
-    const std::vector<uint8_t> labels[VIB_LABELS] = {kept({6, 7, 8}), kept({9, 1, 20, 10}), kept({11, 12, 13, 5})};
+    const game_data_item* item = game_data_item_named("vib_editor_labels");
+    ASSERT_NE(item, nullptr);
+    // tests/compiled/shocktst/shocktst_*_label*.c: each time label holds an extension glyph.
+    const struct {
+        const char* image;
+        kept_label labels[VIB_LABELS];
+    } cases[] = {
+        {"shocktst",
+         {kept({6, 7, 8, 2, 5, 1}, 1), kept({9, 1, 20, 10, 2, 5, 1}, 1), kept({11, 12, 13, 5, 2, 5, 1}, 1)}},
+        {"shocktst_inserting",
+         {kept({6, 7, 8, 2, 5, 1}, 1), kept({9, 2, 5, 2, 1, 20, 10}, 2), kept({11, 2, 5, 5, 12, 13}, 5)}},
+    };
     const char* const names[VIB_LABELS] = {"the row label", "the time label", "the power label"};
-    for (int32_t k = 0; k < VIB_LABELS; k++)
-        EXPECT_EQ(std::vector<uint8_t>(vib_editor_labels[k], vib_editor_labels[k] + VIB_LABEL_ROOM), labels[k])
-            << names[k];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image);
+        const elf_image overlay = c.image == std::string("shocktst") ? images.overlays.at("shocktst")
+                                                                     : compiled_image_read(GetParam(), c.image);
+        const boot_executable image = compiled_tier1_executable(images, overlay, "SHOCKTST");
+        memset(vib_editor_labels, 0, sizeof vib_editor_labels);
+        char failure[256] = "";
+        ASSERT_TRUE(item->check(image, image.bytes.data(), image.address, image.size, failure, sizeof failure))
+            << failure;
+        ASSERT_TRUE(item->convert(image, image.bytes.data(), image.address, image.size, failure, sizeof failure))
+            << failure;
+        for (int32_t k = 0; k < VIB_LABELS; k++) {
+            const vib_editor_label& got = vib_editor_labels[k];
+            EXPECT_EQ(std::vector<uint8_t>(got.text, got.text + VIB_LABEL_ROOM), c.labels[k].text) << names[k];
+            EXPECT_EQ(got.number_record, c.labels[k].number_record) << names[k];
+        }
+    }
     memset(vib_editor_labels, 0, sizeof vib_editor_labels);
 }
 
 // A failure names its variant (GetParam()).
 INSTANTIATE_TEST_SUITE_P(Variants, ShocktstLabels, testing::ValuesIn(compiled_variants()));
 
+// Labels planted over the compiled row label, read as the import reads the image: each is kept
+// as it inserts its number, up to the room's last byte.
+TEST(ShocktstLabelsPlanted, AreKeptAsTheyInsertTheirNumber) {
+    const compiled_images images = compiled_images_read("O2-gp-today");
+    const elf_image& shocktst = images.overlays.at("shocktst");
+    const uint32_t row = elf_symbol_of(shocktst, "vib_row_label").address;
+    const game_data_item* item = game_data_item_named("vib_editor_labels");
+    ASSERT_NE(item, nullptr);
+    auto bytes = [](size_t characters, std::vector<uint8_t> after) {
+        std::vector<uint8_t> label(characters, 7);
+        label.insert(label.end(), after.begin(), after.end());
+        return label;
+    };
+    const struct {
+        const char* shows;
+        std::vector<uint8_t> planted; // its end after it
+        kept_label is;
+    } cases[] = {
+        {"an insertion alone", {2, 5, 4}, kept({2, 5, 4}, 4)},
+        {"an insertion before the characters", {2, 5, 3, 6, 1, 9}, kept({2, 5, 3, 6, 1, 9}, 3)},
+        {"one record inserted twice, which a draw shows once", {6, 2, 5, 2, 7, 2, 5, 2},
+         kept({6, 2, 5, 2, 7, 2, 5, 2}, 2)},
+        {"the longest label with its insertion", bytes(VIB_LABEL_BYTES - 4, {2, 5, 1}),
+         kept(bytes(VIB_LABEL_BYTES - 4, {2, 5, 1}), 1)},
+        {"the longest label without", bytes(VIB_LABEL_BYTES - 1, {}), kept(bytes(VIB_LABEL_BYTES - 1, {2, 5, 1}), 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        boot_executable image = compiled_tier1_executable(images, shocktst, "SHOCKTST");
+        std::vector<uint8_t> label = c.planted;
+        label.push_back(0);
+        std::copy(label.begin(), label.end(), image.bytes.begin() + (row - image.address));
+        memset(vib_editor_labels, 0, sizeof vib_editor_labels);
+        char failure[256] = "";
+        ASSERT_TRUE(item->convert(image, image.bytes.data(), image.address, image.size, failure, sizeof failure))
+            << failure;
+        const vib_editor_label& got = vib_editor_labels[VIB_LABEL_ROW];
+        EXPECT_EQ(std::vector<uint8_t>(got.text, got.text + VIB_LABEL_ROOM), c.is.text);
+        EXPECT_EQ(got.number_record, c.is.number_record);
+    }
+    memset(vib_editor_labels, 0, sizeof vib_editor_labels);
+}
+
 // A label the import refuses: the disc's report names the item and what is wrong with which
-// label, and the start-up goes on without it (the item is optional).
+// label, and the start-up goes on without it (the item is optional). Of the control codes only
+// the insertion of one record 1 to 5 belongs in a label; no byte of it lies past its room.
 TEST(ShocktstLabelsDamaged, RefuseTheItemByName) {
     const compiled_images images = compiled_images_read("O2-gp-today");
     const elf_image& shocktst = images.overlays.at("shocktst");
@@ -93,6 +132,24 @@ TEST(ShocktstLabelsDamaged, RefuseTheItemByName) {
         {"a label without its end", row, std::vector<uint8_t>(VIB_LABEL_BYTES, 5), " has no end within 32 bytes"},
         {"a place that holds no text", power, {0xF0, 6, 0}, ": byte 0 is 0xF0, no character of the game's text"},
         {"an empty label", power, {0}, " is empty"},
+        {"a wait for a button", row, {6, 2, 2, 0, 7, 0},
+         ": byte 1 is a wait for a button (control 2), no part of a label"},
+        {"a timed pause", power, {11, 2, 6, 30, 0}, ": byte 1 is a timed pause (control 6), no part of a label"},
+        {"a page break", power, {11, 12, 2, 3, 13, 0}, ": byte 2 is a page break (control 3), no part of a label"},
+        {"a copy of the player's name", row, {6, 7, 2, 8, 1, 0},
+         ": byte 2 is a copy of the player's name (control 8), no part of a label"},
+        {"a control without a handler", row, {6, 2, 10, 0}, ": byte 1 is control 10, which has no handler"},
+        {"an insertion of record 0", power, {11, 2, 5, 0, 12, 0}, ": byte 1 inserts record 0, not 1 to 5"},
+        {"an insertion of record 6", row, {2, 5, 6, 6, 0}, ": byte 0 inserts record 6, not 1 to 5"},
+        {"insertions of two records", power, {11, 2, 5, 1, 12, 2, 5, 2, 0},
+         ": byte 5 inserts record 2 besides record 1: its window has one number"},
+        {"an insertion whose record lies past the room", row,
+         [] {
+             std::vector<uint8_t> bytes(VIB_LABEL_BYTES - 2, 6);
+             bytes.insert(bytes.end(), {2, 5});
+             return bytes;
+         }(),
+         " has no end within 32 bytes"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shows);

@@ -1,6 +1,6 @@
 // The vibration test: the conversion of synthetic text tables into the binary table, its
 // refusals, the tool's return to the stage select when the host's table cannot be opened, and
-// the pattern editor: playing and stopping the motors of port 0, its labels before its numbers
+// the pattern editor: playing and stopping the motors of port 0, its labels with their numbers
 // and Triangle's card check.
 #include <gtest/gtest.h>
 
@@ -15,9 +15,12 @@
 #include "runtime/psyq/libmcrd.h"
 #include "runtime/psyq/psyq_trace.h"
 #include "src/main/gamestate.h"
+#include "src/main/message.h"
 #include "src/main/pad.h"
 #include "src/main/records.h"
 #include "src/shocktst/shocktst_80082E98.h"
+#include "support/compiled_disc.h"
+#include "support/game_data_report.h"
 #include "support/test_support.h"
 
 namespace { namespace QLM_UNIT {
@@ -139,15 +142,20 @@ int32_t record_actuator(int32_t pad, int32_t motor, int32_t duration, int32_t le
 }
 void no_map(int32_t, int32_t) {}
 
-// The editor's labels as the disc's import leaves them: each label's characters, then the
-// insertion of record 1 and the end.
-using editor_labels = std::vector<std::string>;
+// The editor's labels as the disc's import leaves them (none: not imported).
+using editor_labels = std::vector<vib_editor_label>;
 void labels_fill(const editor_labels& labels) {
     memset(vib_editor_labels, 0, sizeof vib_editor_labels);
-    for (size_t k = 0; k < labels.size(); k++) {
-        const std::string text = labels[k] + std::string("\x02\x05\x01", 3);
-        memcpy(vib_editor_labels[k], text.data(), text.size());
-    }
+    for (size_t k = 0; k < labels.size(); k++) vib_editor_labels[k] = labels[k];
+}
+// A label of characters without an insertion, as the import keeps it: the insertion of record 1
+// added before its end.
+vib_editor_label characters_label(const std::string& characters) {
+    vib_editor_label label = {};
+    const std::string text = characters + std::string("\x02\x05\x01", 3);
+    memcpy(label.text, text.data(), text.size());
+    label.number_record = 1;
+    return label;
 }
 
 struct editor_run {
@@ -183,7 +191,30 @@ struct editor_run {
         press(PAD_CIRCLE);
         h.frames(5);
     }
+    // The windows drawn in the font made to show, two frames on, as a picture for a person to
+    // look at; its path.
+    std::string drawn(const char* name) {
+        screen_font_show();
+        h.frames(2);
+        const std::string path = make_scratch_dir() + "/" + name;
+        EXPECT_TRUE(h.write_picture(path));
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        return path;
+    }
+    // What the window in the editor's place showed last (none: a failure, and no text).
+    screen_text shown(int32_t place) const {
+        const screen_text* text = screen_last_text(h, &editor->task, place);
+        EXPECT_NE(text, nullptr) << "window " << place;
+        return text ? *text : screen_text{nullptr, "", std::vector<std::string>(MESSAGE_TEXTS - 1), -1};
+    }
 };
+
+// A pixel of glyph code (4 to 13) in the palette row, as the font made to show draws it: the pen
+// moves by a glyph's code - 1, a glyph is code - 2 wide.
+screen_pixel glyph_pixel(const char* what, int32_t x, int32_t y, int32_t code, int32_t palette_row) {
+    const std::vector<int> rgb = screen_glyph_rgb(code, palette_row);
+    return {what, x, y, rgb[0], rgb[1], rgb[2]};
+}
 
 TEST(VibrationEditor, APatternPlaysOnlyActuatorsWithTimeAndPower) {
     struct play_case {
@@ -318,29 +349,58 @@ TEST(VibrationEditor, TheWindowsShowTheCurrentPatternsNumbers) {
 // (the record the label inserts), on the screen too: the row label's glyphs stand left of the
 // pattern number, the time label's left of each time.
 TEST(VibrationEditor, TheLabelsStandBeforeTheirNumbers) {
-    editor_run run({{12, 1}}, {{7, 0}}, {"\x06\x09", "\x08", "\x0A"});
-    screen_font_show();
-    run.h.frames(2);
-    const screen_text* row = screen_last_text(run.h, &run.editor->task, 0);
-    const screen_text* time = screen_last_text(run.h, &run.editor->task, 5);
-    ASSERT_NE(row, nullptr);
-    ASSERT_NE(time, nullptr);
-    EXPECT_EQ(row->text, std::string("\x06\x09\x02\x05\x01", 5)) << "the row label inserts its number";
-    EXPECT_EQ(row->inserts[0], "\x04") << "pattern 0";
-    EXPECT_EQ(time->text, std::string("\x08\x02\x05\x01", 4));
-    EXPECT_EQ(time->inserts[0], "\x0B") << "column 1's time, 7";
-    const std::string path = make_scratch_dir() + "/vibration_editor_labels.ppm";
-    ASSERT_TRUE(run.h.write_picture(path));
-    std::fprintf(stderr, "picture: %s\n", path.c_str());
-    // The pen moves by a glyph's code - 1; the cursor's cell, the pattern number, is in palette
-    // row 1, the time in row 0.
-    const std::vector<int> six = screen_glyph_rgb(6, 1), nine = screen_glyph_rgb(9, 1), zero = screen_glyph_rgb(4, 1);
-    const std::vector<int> eight = screen_glyph_rgb(8, 0), seven = screen_glyph_rgb(11, 0);
-    screen_expect_pixels(path, {{"the row label's first glyph", 42, 64, six[0], six[1], six[2]},
-                                {"the row label's second glyph", 48, 64, nine[0], nine[1], nine[2]},
-                                {"the pattern number after the label", 54, 64, zero[0], zero[1], zero[2]},
-                                {"the time label", 162, 104, eight[0], eight[1], eight[2]},
-                                {"column 1's time after the label", 170, 104, seven[0], seven[1], seven[2]}});
+    editor_run run({{12, 1}}, {{7, 0}},
+                   {characters_label("\x06\x09"), characters_label("\x08"), characters_label("\x0A")});
+    const std::string path = run.drawn("vibration_editor_labels.ppm");
+    const screen_text row = run.shown(0), time = run.shown(5);
+    EXPECT_EQ(row.text, std::string("\x06\x09\x02\x05\x01", 5)) << "the row label inserts its number";
+    EXPECT_EQ(row.inserts[0], "\x04") << "pattern 0";
+    EXPECT_EQ(time.text, std::string("\x08\x02\x05\x01", 4));
+    EXPECT_EQ(time.inserts[0], "\x0B") << "column 1's time, 7";
+    // The cursor's cell, the pattern number, is in palette row 1, the time in row 0.
+    screen_expect_pixels(path, {glyph_pixel("the row label's first glyph", 42, 64, 6, 1),
+                                glyph_pixel("the row label's second glyph", 48, 64, 9, 1),
+                                glyph_pixel("the pattern number after the label", 54, 64, 4, 1),
+                                glyph_pixel("the time label", 162, 104, 8, 0),
+                                glyph_pixel("column 1's time after the label", 170, 104, 11, 0)});
+}
+
+// The labels of SHOCKTST's image whose labels carry the insertion of their numbers
+// (tests/compiled/shocktst/shocktst_inserting.c), as the disc's import keeps them: each window
+// shows its label's characters with its number where the label inserts it, once, on the screen
+// too.
+TEST(VibrationEditor, ALabelThatInsertsItsNumberShowsItOnce) {
+    const compiled_images images = compiled_images_read("O2-gp-today");
+    const boot_executable image =
+        compiled_tier1_executable(images, compiled_image_read("O2-gp-today", "shocktst_inserting"), "SHOCKTST");
+    const game_data_item* item = game_data_item_named("vib_editor_labels");
+    ASSERT_NE(item, nullptr);
+    char failure[256] = "";
+    ASSERT_TRUE(item->convert(image, image.bytes.data(), image.address, image.size, failure, sizeof failure))
+        << failure;
+    const editor_labels imported(vib_editor_labels, vib_editor_labels + VIB_LABELS);
+    memset(vib_editor_labels, 0, sizeof vib_editor_labels); // the game starts without them
+    editor_run run({{12, 1}}, {{7, 0}}, imported);
+    const std::string path = run.drawn("vibration_editor_inserting_labels.ppm");
+    const screen_text row = run.shown(0), power = run.shown(3);
+    EXPECT_EQ(row.text, std::string("\x06\x07\x08\x02\x05\x01", 6)) << "the row label inserts record 1 at its end";
+    EXPECT_EQ(row.inserts, (std::vector<std::string>{"\x04", "", "", "", ""})) << "pattern 0";
+    EXPECT_EQ(power.text, std::string("\x0B\x02\x05\x05\x0C\x0D", 6)) << "the power label inserts record 5";
+    EXPECT_EQ(power.inserts, (std::vector<std::string>{"", "", "", "", "\x05"})) << "column 0's power, 1";
+    // The pattern number's cell is under the cursor (palette row 1), the others plain.
+    screen_expect_pixels(path, {glyph_pixel("the row label's first glyph", 41, 64, 6, 1),
+                                glyph_pixel("the row label's last glyph", 52, 64, 8, 1),
+                                glyph_pixel("the pattern number at the label's end", 59, 64, 4, 1),
+                                {"no second pattern number", 62, 64, 0, 0, 0},
+                                glyph_pixel("the time label's first glyph", 63, 104, 9, 0),
+                                glyph_pixel("column 0's time, 12, after it", 69, 104, 5, 0),
+                                glyph_pixel("column 0's time's second digit", 73, 104, 6, 0),
+                                glyph_pixel("the power label's first glyph", 64, 124, 11, 0),
+                                glyph_pixel("column 0's power, 1, after it", 71, 124, 5, 0),
+                                glyph_pixel("the power label's glyph after the number", 78, 124, 12, 0),
+                                glyph_pixel("the power label's last glyph", 90, 124, 13, 0),
+                                {"no second power", 98, 124, 0, 0, 0},
+                                glyph_pixel("column 1's power, 0, in its label", 171, 124, 4, 0)});
 }
 
 // Triangle checks the card in port 0: the editor steps the card layer's test each frame until

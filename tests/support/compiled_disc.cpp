@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 
+#include "port/code_tables.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/overlay.h"
 #include "src/screens/keyboard.h"
@@ -110,6 +112,26 @@ compiled_images compiled_images_read(const std::string& variant) {
     }
     EXPECT_FALSE(error) << dir << ": " << error.message();
     return images;
+}
+
+elf_image compiled_image_read(const std::string& variant, const std::string& name) {
+    return image_read((std::filesystem::path(QLM_COMPILED_DIR) / variant / (name + ".elf")).string());
+}
+
+boot_executable compiled_tier1_executable(const compiled_images& images, const elf_image& overlay, const char* path) {
+    boot_executable exe;
+    exe.address = elf_image_start(images.exe);
+    exe.bytes = elf_image_bytes(images.exe, exe.address, elf_image_end(images.exe));
+    exe.size = (uint32_t)exe.bytes.size();
+    exe.pc = images.exe.entry;
+    boot_executable image;
+    snprintf(image.path, sizeof image.path, "%s", path);
+    image.address = ARENA_TIER1_SLOT;
+    const uint32_t end = image.address + whole_sectors(elf_image_end(overlay) - image.address);
+    image.bytes = elf_image_bytes(overlay, image.address, end);
+    image.size = (uint32_t)image.bytes.size();
+    image.gp = code_entry_gp(exe);
+    return image;
 }
 
 game_disc_tables_at compiled_tables_at(const elf_image& exe) {

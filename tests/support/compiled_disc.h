@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "port/boot_executable.h"
 #include "support/elf_image.h"
 #include "support/game_disc.h"
 
@@ -23,6 +24,13 @@ struct compiled_images {
 };
 // Reads them; the test fails when the executable is missing or an image cannot be read.
 compiled_images compiled_images_read(const std::string& variant);
+// Another image of the variant (NAME.elf), such as an overlay built another way; the test fails
+// when it cannot be read.
+elf_image compiled_image_read(const std::string& variant, const std::string& name);
+
+// A tier-1 overlay's image as the disc's import reads it: its slot's whole sectors, with the
+// executable's gp; path names it in the import's failures.
+boot_executable compiled_tier1_executable(const compiled_images& images, const elf_image& overlay, const char* path);
 
 // The overlay whose name in lower case is the image's name, or null.
 const overlay_desc* compiled_overlay_of(const std::string& image);

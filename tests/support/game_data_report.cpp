@@ -3,8 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "port/game_data.h"
+
+const game_data_item* game_data_item_named(const char* name) {
+    static const game_data_catalog catalog = game_data_declare();
+    for (uint32_t i = 0; i < catalog.count; i++)
+        if (!strcmp(catalog.items[i].name, name)) return &catalog.items[i];
+    return nullptr;
+}
 
 std::string text_of(const json_node* object, const char* key) {
     const json_node* n = port_json_get(object, key);

@@ -1,8 +1,13 @@
-// The --print-game-data report read back: its items by name and their keys.
+// The --print-game-data report read back: its items by name and their keys; and the import's
+// own items by name.
 #pragma once
 #include <string>
 
+#include "port/game_data.h"
 #include "runtime/core/json.h"
+
+// The game's import item of the name (game_data_declare()); null when it has none.
+const game_data_item* game_data_item_named(const char* name);
 
 // A key's string or number; "(none)" and -1 when the object or the key is missing or of
 // another kind.

@@ -90,6 +90,10 @@ void message_show_entry(struct message_window *window, const uint8_t *file, int3
     window->visible = 1;
 }
 
+void message_show_number(struct message_window *window, int32_t n, int32_t value) {
+    if (n >= 0 && n < 6) window->numbers[n] = value;
+}
+
 struct fade_task {
     struct task_object task;
     int32_t layer_key, ot_entry, direction, level, step;

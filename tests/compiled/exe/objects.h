@@ -30,6 +30,7 @@ struct message_window {
     int32_t layer_key, set, x, y;
     const uint8_t *text;
     int32_t entry, visible;
+    int32_t numbers[6]; /* by record: the number a text inserts there */
 };
 
 void sprite_init(struct sprite_object *sprite);
@@ -45,6 +46,8 @@ void tim_upload_file(const uint8_t *buffer);
 
 struct message_window *message_open(int32_t layer_key, int32_t set, int32_t x, int32_t y);
 void message_show_entry(struct message_window *window, const uint8_t *file, int32_t entry);
+/* The number as the text of record n: record 0 is shown, 1 to 5 where a text inserts them. */
+void message_show_number(struct message_window *window, int32_t n, int32_t value);
 
 struct task_object *fade_new(int32_t layer_key);
 void fade_start(struct task_object *fade, int32_t direction, int32_t steps);

@@ -1,7 +1,8 @@
 /* SHOCKTST: the entry, the scene, the vibration test's task and its pattern editor: the windows
    of its state 0 with their labels, the moves between the cells and the card check of Triangle.
    The host's pattern table is left out (the executable has no BIOS file calls): the editor
-   starts with one pattern. */
+   starts with one pattern. With VIB_LABELS_INSERT_NUMBERS (shocktst_inserting.c) the labels
+   insert the windows' numbers, which the editor sets in the records they name. */
 #include "shocktst.h"
 
 #include "screen.h"
@@ -44,6 +45,22 @@ static void vib_pattern_menu(struct vib_pattern *e) {
     }
 }
 
+#ifdef VIB_LABELS_INSERT_NUMBERS
+/* The records the labels insert their numbers from (shocktst_*_label_inserting.c). */
+enum { ROW_RECORD = 1, TIME_RECORD = 2, POWER_RECORD = 5 };
+
+/* The current pattern's numbers in their windows: its number, each column's time and power. */
+static void vib_pattern_show(struct vib_pattern *e, struct task_object **places) {
+    int32_t c;
+    message_show_number((struct message_window *)places[0], ROW_RECORD, e->pattern);
+    for (c = 0; c < COLUMNS; c++) {
+        const uint8_t *pattern = e->arrays[c] + 2 * e->pattern;
+        message_show_number((struct message_window *)places[2 + 3 * c], TIME_RECORD, pattern[0]);
+        message_show_number((struct message_window *)places[3 + 3 * c], POWER_RECORD, pattern[1]);
+    }
+}
+#endif
+
 static void vib_pattern_task(struct task_object *task, void *work) {
     struct vib_pattern *e = (struct vib_pattern *)task;
     struct task_object **places = work;
@@ -70,6 +87,9 @@ static void vib_pattern_task(struct task_object *task, void *work) {
         w = message_open(e->layer_key, 1, 40, 140);
         places[8] = &w->task;
         message_show_entry(w, (const uint8_t *)play_text, -1);
+#ifdef VIB_LABELS_INSERT_NUMBERS
+        vib_pattern_show(e, places);
+#endif
         task->next_state(task);
         break;
     case 1:

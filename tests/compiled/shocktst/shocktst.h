@@ -8,8 +8,8 @@
 #include "objects.h"
 #include "pad.h"
 
-/* A label's room: its characters in the game's one-byte text, then its end (0) and nothing
-   after it. */
+/* A label's room: its characters in the game's one-byte text (with the insertion of its
+   window's number where it carries one), then its end (0) and nothing after it. */
 enum { VIB_LABEL_BYTES = 32 };
 
 /* The labels of the editor's windows: beside the pattern number, the times and the powers. */

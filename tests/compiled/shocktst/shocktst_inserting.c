@@ -1,0 +1,3 @@
+/* SHOCKTST whose labels insert the windows' numbers, which its editor sets. */
+#define VIB_LABELS_INSERT_NUMBERS
+#include "shocktst.c"
