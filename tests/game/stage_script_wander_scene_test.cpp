@@ -619,15 +619,7 @@ TEST_F(WanderScenes, AFlyerOnScreenStartsItsIdleListAtItsSecondEntryAndDriftsFro
     // One frame: the scene, then the pieces drawn onto the cleared drawing buffer; the top-left
     // pixel of the colour of a row, that row and the block's height.
     auto screen_frame = [&](int32_t n) {
-        gfx_module.packet = gfx_module.buffers[gfx_module.drawing_index];
-        layer->clear_ot(layer);
-        run(controller);
-        heap_objects.task_run(drawer);
-        const int16_t top = gfx_module.drawing_index ? 256 : 0;
-        const vram_rect screen = {0, top, 320, 240};
-        ClearImage(&screen, 0, 0, 0);
-        layer->draw(layer);
-        DrawSync(0);
+        const int32_t top = stage_script_screen_frame(layer, {controller, drawer});
         if (n == 1 || n == FRAMES)
             EXPECT_TRUE(gpu_vram_picture_write(0, top, 320, 240, dir + "/flyer_" + std::to_string(n) + ".ppm"));
         for (int32_t y = 0; y < 240; y++)
