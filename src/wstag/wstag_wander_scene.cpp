@@ -84,6 +84,9 @@ struct wander_scene {
     bool shadows;
     int32_t wanderer_lists[2]; // idle, leaving
     const frame_list_entry* (*list)(int32_t n);
+    // A walker starts its idle lists at its phase; a flyer's are left as its record was made
+    // (zeroed), so its first step moves on to the list's second entry.
+    bool idle_at_phase;
     map_piece* spare; // what a wanderer binds when the map lacks its piece; null: nothing
     task_main_fn wanderer_task;
     const uint16_t* (*tangents)(); // the table the wanderers steer by; null: none
@@ -117,7 +120,8 @@ const wander_scene scenes[] = {
         {9, {3, 5}, {ROW_FROM_LIST, ROW_FROM_LIST}, {IMAGE_BYTE + 2, IMAGE_BYTE + 3}}},
        150, wstag460_pair_prop, true}},
      {{1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 1, 0}, {5, 1, 0}, {6, 1, 0}, {7, 1, 0}},
-     60, wstag460_speeds, false, {6, 7}, wstag460_list, &wstag460_spare_piece, wstag460_flyer_task, wstag460_tangents},
+     60, wstag460_speeds, false, {6, 7}, wstag460_list, false, &wstag460_spare_piece, wstag460_flyer_task,
+     wstag460_tangents},
     {WSTAG526_SCENE_COMMAND, 12, 3,
      {{1, {{21, {0, 1}, {ROW_FROM_LIST, ROW_FROM_LIST}, {2, 2}}}, 150, wstag526_piece21_task, false},
       {2,
@@ -126,7 +130,7 @@ const wander_scene scenes[] = {
        90, wstag526_piece19_task, false},
       {1, {{22, {NO_LIST, 6}, {IMAGE_ONLY, IMAGE_FROM_LIST}, {33, 0}}}, 40, wstag526_piece22_task, false}},
      {{1, 0, 0}, {2, 0, 5}, {3, 1, 0}, {4, 1, 5}, {5, 1, 0}, {6, 2, 0}, {7, 2, 2}, {8, 3, 5}, {9, 3, 3}},
-     60, wstag526_speeds, true, {7, 8}, wstag526_list, nullptr, wstag526_walker, wstag526_own_tangents},
+     60, wstag526_speeds, true, {7, 8}, wstag526_list, true, nullptr, wstag526_walker, wstag526_own_tangents},
 };
 
 int32_t wanderer_count(const wander_scene& s) { return s.places - s.prop_count; }
@@ -271,9 +275,11 @@ void show_at(wstag_scene_wanderer* w, map_piece* piece, int32_t row) {
 }
 
 void wanderer_start(wstag_scene_wanderer* w, const wander_scene& s) {
-    const frame_list_entry* idle = list_of(s, s.wanderer_lists[IDLE]);
-    const int16_t first = idle ? idle[0].duration : 0;
-    for (int32_t n = 0; n < channel_count(s); n++) channel(w, n)->state = {(int16_t)w->phase, first};
+    if (s.idle_at_phase) {
+        const frame_list_entry* idle = list_of(s, s.wanderer_lists[IDLE]);
+        const int16_t first = idle ? idle[0].duration : 0;
+        for (int32_t n = 0; n < channel_count(s); n++) channel(w, n)->state = {(int16_t)w->phase, first};
+    }
     w->mode = WSTAG_SCENE_IDLE;
     wstag_pieces_of_type(w->type, [&](map_piece* p) {
         w->body.piece = p;

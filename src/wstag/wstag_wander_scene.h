@@ -51,7 +51,7 @@ struct wstag_scene_wanderer {
     int16_t mode;     // wstag_scene_mode
     uint8_t type;     // of its body piece
     uint8_t group;    // which speed it has
-    int32_t phase;    // where its idle lists start, and its first re-aim's head start
+    int32_t phase;    // where a walker's idle lists start, and its first re-aim's head start
     int32_t delay;    // frames
     int32_t home_x, home_y; // pixels
     int32_t x, y;           // 1/256 pixel

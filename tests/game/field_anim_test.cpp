@@ -3,18 +3,22 @@
 // animation number, the kind-2 actor's files, a turn, and the quad and shadow an actor draws,
 // mirrored for facings 5 to 7; and, over frames the GPU draws, which characters stand on a
 // shadow, the player's shadow that a stage script's object takes away until the player moves or
-// is posed, the images of a character talked to and of an actor spinning on the transport, and
-// a map piece sorted behind or in front of a character by its depth.
+// is posed, the images of a character talked to and of an actor spinning on the transport, a map
+// piece sorted behind or in front of a character by its depth, and the player's drop, fall and
+// landing until the pad moves it again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "game/battle_fixtures.h"
 #include "game/field_fixtures.h"
+#include "game/sound_recorder.h"
 #include "runtime/core/log.h"
 #include "runtime/gpu/gpu_state.h"
 #include "runtime/psyq/vram_images.h"
@@ -26,8 +30,10 @@
 #include "src/fieldstg/fieldstg_80096800.h"
 #include "src/fieldstg/fieldstg_80097C00.h"
 #include "src/main/draw_objects.h"
+#include "src/main/gamestate.h"
 #include "src/main/gfx.h"
 #include "src/main/pad.h"
+#include "src/main/records.h"
 #include "src/wstag/wstag_moving_pieces.h"
 #include "support/actor_anim_builder.h"
 #include "support/game_disc.h"
@@ -464,6 +470,7 @@ protected:
     struct drawn {
         std::vector<int32_t> shadows; // the screen x of each shadow's centre
         std::vector<body> bodies;
+        std::vector<std::array<int32_t, 2>> corners; // each body's top-left corner on the screen
     };
 
     void SetUp() override {
@@ -516,7 +523,10 @@ protected:
                 x0 = std::min(x0, v.x), x1 = std::max(x1, v.x);
                 y0 = std::min(y0, v.y), y1 = std::max(y1, v.y);
             }
-            if (e->vertex[0].x == x0 && e->vertex[0].y == y0) seen().bodies.push_back({x1 - x0, y1 - y0});
+            if (e->vertex[0].x == x0 && e->vertex[0].y == y0) {
+                seen().bodies.push_back({x1 - x0, y1 - y0});
+                seen().corners.push_back({x0, y0});
+            }
         }
     }
     // One frame as the game runs it; what the GPU drew in it.
@@ -790,6 +800,94 @@ TEST_F(FieldActorFrames, AfterObject835ThePlayerStandsWithoutItsShadowUntilItWal
         EXPECT_TRUE(gpu_vram_picture_write(0, 0, 320, 240, make_scratch_dir() + "/" + way.picture));
         TearDown();
     }
+}
+
+// What a frame showed of one actor: the image its body's size names, the body's top-left corner,
+// whether a shadow was drawn; and the sounds requested in the frame.
+struct look {
+    int32_t image, x, y;
+    bool shadow;
+    std::vector<uint32_t> sounds;
+    bool operator==(const look&) const = default;
+};
+void PrintTo(const look& l, std::ostream* out) {
+    *out << "{image " << l.image << " at (" << l.x << ", " << l.y << ")" << (l.shadow ? " shadow" : "");
+    for (uint32_t id : l.sounds) *out << std::hex << " sound 0x" << id << std::dec;
+    *out << "}";
+}
+
+// The player's drop on screen, frame by frame, on a file whose animations 22 (the drop), 23 (its
+// end) and 25 (the landing) show images 2, 3 and 5 for 4 ticks and end, 24 (the fall) image 4, 1
+// (standing) image 0 and 5 (running) image 1 again and again (image n is 4 x (1 + n % 4) pixels
+// wide and 8 + n lines high). Dropped 48 pixels facing down from (100, 120), the player is drawn
+// 16 pixels left, still at 120 and without its shadow while the drop plays; with the drop's end it
+// shows 23 and its shadow and from the next frame falls 3 pixels a frame, showing 24 once it has
+// fallen more than 24 pixels; at the foot it shows 25 and the landing sound plays, once. Right
+// held meanwhile moves nothing. Once the landing has played it stands under the pad again, and
+// right runs it 4 pixels a frame over flat ground.
+TEST_F(FieldActorFrames, ADroppedPlayerFallsLandsWithItsSoundAndRunsUnderThePadAgain) {
+    enum : int32_t { DROP_FILE = 0x504, TABLE = 6, LISTS = 7, WALK_FILE = 0x505, WALK_SLOT = 3 };
+    enum : int32_t { X = 100, Y = 120, DEPTH = 48, SPEED_PIXELS = 4 };
+    enum : uint32_t { LANDING_SOUND = 0x8004593E, STEP_SOUND = 0x8004583C };
+    std::vector<std::vector<uint8_t>> entries;
+    for (int32_t n = 0; n < 6; n++) entries.push_back(tim_build(image_spec(n)));
+    const struct {
+        int16_t anim;
+        int32_t image, end; // end: -1 after 4 ticks, 0 again and again
+    } anims[] = {{1, 0, 0}, {5, 1, 0}, {22, 2, -1}, {23, 3, -1}, {24, 4, 0}, {25, 5, -1}};
+    std::vector<actor_anim_record> records;
+    for (int16_t k = 0; k < 6; k++) {
+        const int16_t list = (int16_t)(LISTS + k);
+        records.push_back({anims[k].anim, {list, list, list, list, list}});
+    }
+    entries.push_back(actor_anim_table(records));
+    for (const auto& a : anims) entries.push_back(actor_anim_frames({{4, a.image, 0, 0}, {a.end, 0, 0, 0}}));
+    battle_file_serve(DROP_FILE, entry_file(entries));
+    // Flat ground (attribute 1) over 512 x 256 pixels.
+    battle_file_serve(WALK_FILE, entry_file({{0}, map_data_entry_build(4, 2, std::vector<uint8_t>((size_t)512 * 256, 1))}));
+    field_map_data[WALK_SLOT] = WALK_FILE << 16 | 1;
+    gamestate_data.walk_slot = WALK_SLOT;
+    records_60hz = 1;
+    sound_recorder_install();
+    field_actor* player = field_actor_put(owner, 0, 12, ACTOR_ID_PLAYER, X, Y);
+    player->anim_entry = DROP_FILE << 16 | TABLE;
+    player->task.set_substate(&player->task, ACTOR_STAND); // as the field makes it
+
+    auto frame_look = [&](uint16_t pad) {
+        recorded_sounds().clear();
+        const drawn d = frame(pad);
+        look l = {-1, -1, -1, !d.shadows.empty(), recorded_sounds()};
+        if (d.bodies.size() != 1) return l;
+        for (int32_t n = 0; n < 6; n++)
+            if (d.bodies[0] == size_of(n)) l.image = n;
+        l.x = d.corners[0][0];
+        l.y = d.corners[0][1] % 256; // the second drawing buffer lies 256 lines below the first
+        return l;
+    };
+    ASSERT_EQ(frame_look(0), (look{0, X, Y, true, {}})) << "standing";
+    player->methods.actor_drop_move(player, 0, 0, DEPTH);
+    std::vector<look> want, seen_looks;
+    for (int32_t n = 0; n < 5; n++) want.push_back({2, X - 16, Y, false, {}}); // the drop, then its end read
+    want.push_back({3, X - 16, Y, true, {}});
+    for (int32_t fall = 3; fall < DEPTH; fall += 3) want.push_back({fall > 24 ? 4 : 3, X - 16, Y + fall, true, {}});
+    want.push_back({5, X - 16, Y + DEPTH, true, {LANDING_SOUND}});
+    for (int32_t n = 0; n < 5; n++) want.push_back({5, X - 16, Y + DEPTH, true, {}}); // the landing plays
+    want.push_back({0, X - 16, Y + DEPTH, true, {}});                                 // standing
+    // Right held up to the frame in which the landing has played.
+    for (size_t n = 0; n < want.size(); n++) seen_looks.push_back(frame_look(n + 1 < want.size() ? PAD_RIGHT : 0));
+    EXPECT_EQ(seen_looks, want);
+    redraw_both_buffers();
+    EXPECT_TRUE(gpu_vram_picture_write(0, 0, 320, 240, make_scratch_dir() + "/landed.ppm"));
+
+    // Facing right, the body is drawn mirrored: its left edge its width left of its place.
+    std::vector<look> running;
+    for (int32_t n = 1; n <= 8; n++)
+        running.push_back({1, X - 16 + SPEED_PIXELS * n - size_of(1).w, Y + DEPTH, true, {}});
+    running[0].sounds = {STEP_SOUND}; // the running step on the first frame
+    std::vector<look> ran;
+    for (int32_t n = 0; n < 8; n++) ran.push_back(frame_look(PAD_RIGHT));
+    EXPECT_EQ(ran, running) << "right runs the player again";
+    EXPECT_EQ(field_stage_info.special_move, 0) << "the special move has ended";
 }
 
 }} // namespace

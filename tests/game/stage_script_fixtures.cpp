@@ -12,6 +12,8 @@
 #include "runtime/core/arena.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
+#include "runtime/psyq/ordering_table.h"
+#include "runtime/psyq/vram_images.h"
 #include "src/fieldstg/field_encounters.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/main/gamestate.h"
@@ -497,6 +499,19 @@ std::vector<stage_sprite_drawn> stage_script_sprites_drawn(gfx_layer* layer, int
     std::vector<stage_sprite_drawn> out;
     for (const stage_drawn_sprite& d : stage_script_drawn_sprites(layer, entry)) out.push_back({d.height - 1, d.x, d.y});
     return out;
+}
+
+int32_t stage_script_screen_frame(gfx_layer* layer, const std::vector<task_object*>& tasks) {
+    gfx_module.frame_ticks = 1;
+    gfx_module.packet = gfx_module.buffers[gfx_module.drawing_index];
+    layer->clear_ot(layer);
+    for (task_object* t : tasks) heap_objects.task_run(t);
+    const int16_t top = gfx_module.drawing_index ? 256 : 0;
+    const vram_rect screen = {0, top, 320, 240};
+    ClearImage(&screen, 0, 0, 0);
+    layer->draw(layer);
+    DrawSync(0);
+    return top;
 }
 
 int32_t stage_script_layer_position[2];

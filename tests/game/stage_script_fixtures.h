@@ -238,6 +238,10 @@ std::vector<uint8_t> stage_script_numbered_bank(int16_t count, int16_t width);
 // that layer.
 struct gfx_layer;
 gfx_layer* stage_script_map_layer(int32_t entries = 32);
+// One frame on screen: the tasks run in turn with a frame time of 1, then the layer is drawn onto
+// its cleared drawing buffer. The first line of that buffer in video memory (the second buffer
+// lies 256 lines below the first).
+int32_t stage_script_screen_frame(gfx_layer* layer, const std::vector<task_object*>& tasks);
 // A sprite of stage_script_numbered_bank drawn as a textured rectangle: its image and screen place.
 struct stage_sprite_drawn {
     int32_t image, x, y;

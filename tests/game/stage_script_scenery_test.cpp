@@ -741,16 +741,7 @@ TEST_F(StageScenery, Command857ClosesEachSwingSlotThroughItsOwnImagesOnScreen) {
     // buffer lies 256 lines below the first), written as NAME.ppm; the height of the block each
     // of slots 0 to 5 shows (0 for none).
     auto screen_frame = [&](const std::string& name) {
-        gfx_module.frame_ticks = 1;
-        gfx_module.packet = gfx_module.buffers[gfx_module.drawing_index];
-        layer->clear_ot(layer);
-        heap_objects.task_run(a);
-        heap_objects.task_run(drawer);
-        const int16_t top = gfx_module.drawing_index ? 256 : 0;
-        const vram_rect screen = {0, top, 320, 240};
-        ClearImage(&screen, 0, 0, 0);
-        layer->draw(layer);
-        DrawSync(0);
+        const int32_t top = stage_script_screen_frame(layer, {a, drawer});
         const std::string path = dir + "/" + name + ".ppm";
         EXPECT_TRUE(gpu_vram_picture_write(0, top, 320, 240, path));
         std::fprintf(stderr, "picture: %s\n", path.c_str());

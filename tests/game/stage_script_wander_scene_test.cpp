@@ -1,16 +1,22 @@
 // The living scenes of maps 0x236 (props and flyers) and 0x2AE (props and walkers with shadows):
 // the direction they steer by, when the stage task creates the controller, the commands, the
-// wanderers' phases and re-aims, and the order in which everything leaves.
+// wanderers' phases and re-aims, the order in which everything leaves, and a flyer on screen as
+// the field's pieces task draws it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "game/battle_fixtures.h"
 #include "game/field_fixtures.h"
 #include "game/stage_script_fixtures.h"
+#include "runtime/gpu/gpu_state.h"
+#include "runtime/psyq/vram_images.h"
 #include "src/fieldstg/field.h"
+#include "src/fieldstg/field_map_tasks.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/main/gamestate.h"
 #include "src/main/gfx.h"
@@ -19,6 +25,9 @@
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_heading.h"
 #include "src/wstag/wstag_wander_scene.h"
+#include "support/game_disc.h"
+#include "support/picture_builder.h"
+#include "support/test_support.h"
 
 namespace { namespace QLM_UNIT {
 
@@ -564,6 +573,72 @@ TEST_F(WanderScenes, ASecondCommandSendsEveryActorAwayAgainEvenTheHiddenOnes) {
     run(controller, 300);
     for (int32_t n = 0; n < 9; n++) EXPECT_EQ(child(controller, n).first, WSTAG_SCENE_GONE) << "child " << n << " has gone again";
     EXPECT_EQ(at(SINGLE)->visible, 0);
+}
+
+// A block of one colour on screen: its top-left pixel, the palette row its colour names, its height.
+struct block_seen {
+    int32_t x, y, row, height;
+    bool operator==(const block_seen&) const = default;
+};
+void PrintTo(const block_seen& b, std::ostream* out) {
+    *out << "(" << b.x << ", " << b.y << ") row " << b.row << " height " << b.height;
+}
+
+// On screen, as the field's pieces task draws the map's pieces each frame: the first flyer's piece
+// (image 7 of a bank whose image n is 8 x (n + 1) pixels, its palette row a colour of its own)
+// shows its idle list (2, 3), (5, 2) from the list's second entry on, since its stepper starts as
+// its record was made, with nothing left on the first entry: 5, then 2, 2, 2, 5, 5 again and
+// again. Every value drawn being 0 (heading 0), it drifts straight down from home (100, 80) at 96
+// of 1/256 pixel a frame, re-aiming at its 41st frame to the same heading, still within 30 pixels.
+TEST_F(WanderScenes, AFlyerOnScreenStartsItsIdleListAtItsSecondEntryAndDriftsFromHome) {
+    enum : int32_t { HOME_X = 100, HOME_Y = 80, IMAGE = 7, ROWS = 8, FRAMES = 80 };
+    map_piece flyer = piece(1, HOME_X, HOME_Y);
+    flyer.frame = IMAGE;
+    flyer.margin = 16;
+    const wstag_desc* d = load("WSTAG460", {flyer});
+    ASSERT_NE(d, nullptr);
+    const frame_list_entry idle[] = {{2, 3}, {5, 2}, {FRAME_LIST_END, 0}};
+    d->data->frame_lists[WSTAG_LIST_SCENE_SINGLE + 6] = idle;
+    for (uint32_t i = 0; i < PAD_RANDOM_VALUES; i++) pad_random_table[i] = 0x100;
+    gfx_layer* layer = stage_script_map_layer();
+    // The bank's images as 4-bit index 1 on the map's texture place; palette row r colour r + 1
+    // in each channel.
+    const vram_rect texels = {320, 256, 2, IMAGE + 1};
+    const std::vector<uint16_t> ones((size_t)2 * (IMAGE + 1), 0x1111);
+    LoadImage(&texels, ones.data());
+    const vram_rect rows = {0, 496, 16, ROWS};
+    std::vector<uint16_t> palettes(16 * ROWS, 0);
+    for (int32_t row = 0; row < ROWS; row++) palettes[(size_t)(16 * row + 1)] = (uint16_t)((row + 1) * 0x0421);
+    LoadImage(&rows, palettes.data());
+    task_object* controller = enter(0);
+    ASSERT_NE(controller, nullptr);
+    battle_file_serve(field_stage_info.sprites_entry >> 16, entry_file({stage_script_numbered_bank(IMAGE + 1, 8)}));
+    task_object* drawer = field_map_pieces_new(field_stage_info.map_sprites, field_stage_info.sprites_entry);
+    run(controller); // the flyers bind their pieces
+    const std::string dir = make_scratch_dir();
+    // One frame: the scene, then the pieces drawn onto the cleared drawing buffer; the top-left
+    // pixel of the colour of a row, that row and the block's height.
+    auto screen_frame = [&](int32_t n) {
+        const int32_t top = stage_script_screen_frame(layer, {controller, drawer});
+        if (n == 1 || n == FRAMES)
+            EXPECT_TRUE(gpu_vram_picture_write(0, top, 320, 240, dir + "/flyer_" + std::to_string(n) + ".ppm"));
+        for (int32_t y = 0; y < 240; y++)
+            for (int32_t x = 0; x < 320; x++) {
+                const uint16_t c = gpu_vram[(top + y) * GPU_VRAM_WIDTH + x] & 0x7FFF;
+                if (c == 0 || c % 0x0421 || c / 0x0421 > ROWS) continue;
+                int32_t height = 0;
+                while (y + height < 240 && (gpu_vram[(top + y + height) * GPU_VRAM_WIDTH + x] & 0x7FFF) == c) height++;
+                return block_seen{x, y, c / 0x0421 - 1, height};
+            }
+        return block_seen{-1, -1, -1, 0};
+    };
+    const int32_t cycle[] = {2, 2, 2, 5, 5};
+    for (int32_t n = 1; n <= FRAMES; n++) {
+        // The piece keeps its image: a block IMAGE + 1 lines high.
+        const block_seen want = {HOME_X, HOME_Y + 96 * n / 256, n == 1 ? 5 : cycle[(n - 2) % 5], IMAGE + 1};
+        EXPECT_EQ(screen_frame(n), want) << "frame " << n;
+    }
+    task_destroy(drawer);
 }
 
 }} // namespace
