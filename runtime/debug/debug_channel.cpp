@@ -34,6 +34,7 @@ struct channel {
     dev_t path_device;
     ino_t path_inode;
     int client = -1;
+    bool client_spoke; // the client sent a byte since it connected
     char* request;     // bytes read and not yet handled
     size_t request_length;
     bool discarding;   // the rest of an over-long line is skipped up to its LF
@@ -50,11 +51,14 @@ void close_client() {
     ch.discarding = false;
 }
 
+// A client that never sent a byte changed nothing, so it leaves the pause it found: another
+// game's start-up asks this way whether the path is in use, and must not start a held game.
 void drop_client(const char* reason) {
     port_log("debug: client disconnected (%s)", reason);
+    const bool spoke = ch.client_spoke;
     close_client();
     debug_ops_forget();
-    port_resume();
+    if (spoke) port_resume();
 }
 
 // The whole line, or the client is dropped. MSG_NOSIGNAL: a client that went away must
@@ -118,6 +122,7 @@ bool accept_client() {
             continue;
         }
         ch.client = fd;
+        ch.client_spoke = false;
         ch.request_length = 0;
         ch.discarding = false;
         port_log("debug: client connected (frame %ld)", (long)port_frames);
@@ -172,6 +177,7 @@ bool read_more() {
     for (;;) {
         ssize_t n = recv(ch.client, ch.request + ch.request_length, buffer_size - ch.request_length, 0);
         if (n > 0) {
+            ch.client_spoke = true;
             ch.request_length += (size_t)n;
             if (ch.discarding) discard_rest_of_line();
             return true;

@@ -452,6 +452,24 @@ TEST(DebugChannel, APathWhereAGameListensIsRefusedAndALeftOneTakenOver) {
     EXPECT_EQ(count_lines_containing(taking.err, "port: debug: listening on left"), 1) << taking.err;
 }
 
+// The second game's question whether the path is in use reaches the first game as a client that
+// leaves without a word: a game held for its client stays held until one asks for something.
+TEST(DebugChannel, ARefusedSecondGameLeavesTheFirstOneHeld) {
+    debugged_game first;
+    ASSERT_TRUE(first.shows_while_running("port: debug: listening on sock")) << first.log();
+    program_run second = run_program(
+        "/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" --debug sock --max-frames 1", "sh", first.dir, QLM_STANDIN_BINARY});
+    EXPECT_EQ(second.exit_status, 64) << second.err;
+    ASSERT_TRUE(first.shows_while_running("port: debug: client disconnected (closed)")) << first.log();
+    const int client = first.connect_client();
+    ASSERT_GE(client, 0) << first.log();
+    const std::string status = request(client, R"({"id": 1, "op": "status"})");
+    EXPECT_NE(status.find("\"paused\": 1"), std::string::npos) << status << "\n" << first.log();
+    EXPECT_EQ(request(client, R"({"id": 2, "op": "quit"})"), R"({"id": 2, "ok": true})");
+    EXPECT_EQ(first.wait_exit(), 0) << first.log();
+    close(client);
+}
+
 TEST(DebugChannel, APeerOfAnotherUserIsRefused) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
     debugged_game game;
