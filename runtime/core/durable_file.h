@@ -1,8 +1,8 @@
 // Files that replace an earlier version whole (save states, card images, the disc stamps, the
-// texture index, the settings file, the frame log and the run record): written under a
-// temporary name beside the file, flushed, renamed over it and the folder flushed, so that a
-// crash at any moment leaves the old file or the new one, never a part. Not for the program's
-// own log, traces, screenshots or crash reports.
+// texture index, the settings file, and the files a run writes to paths the user names:
+// output_file.h): written under a temporary name beside the file, flushed, renamed over it and
+// the folder flushed, so that a crash at any moment leaves the old file or the new one, never a
+// part. Not for the program's own log nor crash reports.
 #pragma once
 #include <signal.h>
 #include <sys/types.h>

@@ -1,5 +1,7 @@
-// The files a run writes to paths the user names met as a user meets them: a stop signal
-// while one is created leaves no temporary file.
+// The files a run writes to paths the user names (the frame log, the run record, the WAV, the
+// SPU trace, the screenshots) met as a user meets them: a FIFO, a full device, a stop signal
+// while one is created. Each fault is one line with its reason, at most one fatal error, and
+// no temporary file left.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -20,9 +22,85 @@ namespace { namespace QLM_UNIT {
 // A run that hangs is killed here and fails; the runs below take a few seconds at most.
 constexpr double HANG_SECONDS = 60;
 
+bool has_whole_line(const std::string& text, const std::string& line) {
+    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
 std::string read_text(const std::string& path) {
     const std::vector<uint8_t> bytes = read_file_bytes(path);
     return std::string(bytes.begin(), bytes.end());
+}
+
+// The game program with no cards, its crash reports in dir.
+std::vector<std::string> game_args(const std::string& dir, std::vector<std::string> args) {
+    args.insert(args.end(), {"--memcard1", "none", "--memcard2", "none", "--crash-dir", dir});
+    return args;
+}
+
+// A screenshot is written on its frame: a FIFO that no program reads is refused then, at
+// once, where its open would wait for a reader (and the watchdog would take the game for one
+// that spins).
+TEST(Outputs, AScreenshotOnAFifoThatNoProgramReadsEndsTheRunAtOnce) {
+    const std::string dir = make_scratch_dir(), fifo = dir + "/shot.ppm";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const program_run run = run_program_within(
+        HANG_SECONDS, QLM_GAME_BINARY, game_args(dir, {"--screenshot", "3:" + fifo, "--max-frames", "10"}));
+    ASSERT_FALSE(run.hung) << run.err;
+    EXPECT_EQ(run.exit_status, 1) << run.err;
+    EXPECT_TRUE(has_whole_line(run.err, "port: fatal: screenshot: cannot write " + fifo +
+                                            ": a FIFO (a named pipe) that no program reads: give the path of a "
+                                            "file to write the screenshot to, or start its reader first"))
+        << run.err;
+    EXPECT_TRUE(has_whole_line(run.err, "port: exit 1 after 3 frame(s): fatal error")) << run.err;
+}
+
+// A FIFO that a program reads is written as the run goes, as --log's is.
+TEST(Outputs, ATraceOnAFifoThatAProgramReadsIsWrittenAsItGoes) {
+    const std::string dir = make_scratch_dir(), fifo = dir + "/spu.trace";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The reader is there before the game starts, and the pipe holds the whole trace.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    const program_run run = run_program_within(HANG_SECONDS, QLM_GAME_BINARY,
+                                               game_args(dir, {"--spu-trace", fifo, "--max-frames", "3"}));
+    std::string trace;
+    char buffer[4096];
+    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) trace.append(buffer, (size_t)n);
+    close(reader);
+    ASSERT_FALSE(run.hung) << run.err;
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(trace.rfind("# quilmo spu trace v1\n# the PC port (port/), its frame as the tick\n", 0), 0u) << trace;
+    EXPECT_NE(trace.find("\n# ticks 3, writes "), std::string::npos) << trace;
+}
+
+// The first write that fails ends the run; the exit does not finish the WAV again.
+TEST(Outputs, AWavOnAFullDeviceIsOneFatalErrorAndOneCrashReport) {
+    const std::string dir = make_scratch_dir();
+    const program_run run = run_program_within(HANG_SECONDS, QLM_GAME_BINARY,
+                                               game_args(dir, {"--wav", "/dev/full", "--max-frames", "10"}));
+    ASSERT_FALSE(run.hung) << run.err;
+    EXPECT_EQ(run.exit_status, 1) << run.err;
+    EXPECT_EQ(count_lines_containing(run.err, "port: fatal: "), 1) << run.err;
+    EXPECT_TRUE(has_whole_line(run.err, "port: fatal: audio: --wav /dev/full: cannot write: No space left on device"))
+        << run.err;
+    EXPECT_EQ(count_lines_containing(run.err, "port: crash report: "), 1) << run.err;
+    EXPECT_EQ(names_in_folder(dir).size(), 1u) << "one crash report";
+}
+
+// Files that take the lines as the run goes and fail only at their end say why, and the run
+// keeps its status.
+TEST(Outputs, ALogRecordAndTraceOnAFullDeviceNameTheReason) {
+    const std::string dir = make_scratch_dir();
+    const program_run run = run_program_within(
+        HANG_SECONDS, QLM_GAME_BINARY,
+        game_args(dir, {"--log", "/dev/full", "--record", "/dev/full", "--spu-trace", "/dev/full", "--max-frames", "3"}));
+    ASSERT_FALSE(run.hung) << run.err;
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    for (const char* line : {"port: framelog: --log /dev/full: write error: No space left on device",
+                             "port: framelog: --record /dev/full: write error: No space left on device",
+                             "port: --spu-trace /dev/full: cannot write it: No space left on device"})
+        EXPECT_TRUE(has_whole_line(run.err, line)) << line << "\nin\n" << run.err;
+    EXPECT_TRUE(has_whole_line(run.err, "port: exit 0 after 3 frame(s): frame cap")) << run.err;
 }
 
 // ---- a stop signal while a replaced file's temporary file is created
