@@ -1,7 +1,7 @@
 // The files a run writes to paths the user names (the frame log, the run record, the WAV, the
-// SPU trace, the screenshots) met as a user meets them: a FIFO, a full device, a stop signal
-// while one is created. Each fault is one line with its reason, at most one fatal error, and
-// no temporary file left.
+// SPU trace, the screenshots) met as a user meets them: a FIFO, a full device, a file-size
+// limit, a stop signal while one is created. Each fault is one line with its reason, at most
+// one fatal error, and no temporary file left.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +27,14 @@ bool has_whole_line(const std::string& text, const std::string& line) {
     return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
 }
 
+// The names in dir that hold ".tmp": temporary files left behind.
+std::vector<std::string> temporary_files(const std::string& dir) {
+    std::vector<std::string> temps;
+    for (const std::string& name : names_in_folder(dir))
+        if (name.find(".tmp") != std::string::npos) temps.push_back(name);
+    return temps;
+}
+
 std::string read_text(const std::string& path) {
     const std::vector<uint8_t> bytes = read_file_bytes(path);
     return std::string(bytes.begin(), bytes.end());
@@ -35,6 +44,15 @@ std::string read_text(const std::string& path) {
 std::vector<std::string> game_args(const std::string& dir, std::vector<std::string> args) {
     args.insert(args.end(), {"--memcard1", "none", "--memcard2", "none", "--crash-dir", dir});
     return args;
+}
+
+// The game program under a file-size limit of blocks (the shell's ulimit -f), set on the
+// child alone.
+program_run run_limited(int blocks, const std::vector<std::string>& args) {
+    std::vector<std::string> shell = {"-c", "ulimit -f " + std::to_string(blocks) + " && exec \"$0\" \"$@\"",
+                                      QLM_GAME_BINARY};
+    shell.insert(shell.end(), args.begin(), args.end());
+    return run_program_within(HANG_SECONDS, "/bin/sh", shell);
 }
 
 // A screenshot is written on its frame: a FIFO that no program reads is refused then, at
@@ -101,6 +119,55 @@ TEST(Outputs, ALogRecordAndTraceOnAFullDeviceNameTheReason) {
                              "port: --spu-trace /dev/full: cannot write it: No space left on device"})
         EXPECT_TRUE(has_whole_line(run.err, line)) << line << "\nin\n" << run.err;
     EXPECT_TRUE(has_whole_line(run.err, "port: exit 0 after 3 frame(s): frame cap")) << run.err;
+}
+
+// Past the file-size limit a write fails as on a full disk: each file's own line with the
+// real reason, its temporary file removed, the file at its path as it was. Before, the
+// process ended by SIGXFSZ with no line and left the temporary file.
+TEST(Outputs, PastTheFileSizeLimitEveryFileFailsAsOnAFullDisk) {
+    struct limited_case {
+        const char* shows;
+        std::vector<std::string> args; // NAME stands for the file's path
+        int status;
+        std::string line; // NAME stands for the file's path
+    };
+    // 64 blocks: 32 KB with dash's ulimit, 64 KB with bash's; a card is 128 KB, a picture 225.
+    const limited_case cases[] = {
+        {"a new card, written at the start", {"--memcard1", "NAME", "--max-frames", "2"}, 1,
+         "port: fatal: memcard 1: cannot create NAME: cannot write the new file beside it: File too large"},
+        {"a frame log that grows past it", {"--log", "NAME", "--max-frames", "3000"}, 0,
+         "port: framelog: --log NAME: write error: File too large"},
+        {"a screenshot", {"--screenshot", "2:NAME", "--max-frames", "5"}, 1,
+         "port: fatal: screenshot: cannot write NAME: File too large"},
+        {"a WAV that grows past it", {"--wav", "NAME", "--max-frames", "100"}, 1,
+         "port: fatal: audio: --wav NAME: cannot write: File too large"},
+    };
+    for (const limited_case& c : cases) {
+        SCOPED_TRACE(c.shows);
+        const std::string dir = make_scratch_dir(), crash_dir = make_scratch_dir(), path = dir + "/file";
+        auto named = [&](std::string text) {
+            for (size_t at; (at = text.find("NAME")) != std::string::npos;) text.replace(at, 4, path);
+            return text;
+        };
+        const bool card = c.args[0] == "--memcard1";
+        if (!card) std::ofstream(path) << "before the run\n";
+        std::vector<std::string> args;
+        for (const std::string& arg : c.args) args.push_back(named(arg));
+        args.insert(args.end(), {"--crash-dir", crash_dir});
+        if (!card) args.insert(args.end(), {"--memcard1", "none"});
+        args.insert(args.end(), {"--memcard2", "none"});
+        const program_run run = run_limited(64, args);
+        ASSERT_FALSE(run.hung) << run.err;
+        EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << "\n" << run.err;
+        EXPECT_EQ(run.exit_status, c.status) << run.err;
+        EXPECT_TRUE(has_whole_line(run.err, named(c.line))) << named(c.line) << "\nin\n" << run.err;
+        EXPECT_EQ(count_lines_containing(run.err, "port: fatal: "), c.status == 1 ? 1 : 0) << run.err;
+        EXPECT_EQ(temporary_files(dir), std::vector<std::string>{});
+        if (card)
+            EXPECT_EQ(names_in_folder(dir), std::vector<std::string>{}) << "no card is made";
+        else
+            EXPECT_EQ(read_text(path), "before the run\n") << "the file stays as it was";
+    }
 }
 
 // ---- a stop signal while a replaced file's temporary file is created

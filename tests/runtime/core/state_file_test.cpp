@@ -296,6 +296,16 @@ TEST_F(state_run, ASaveThatCannotBeWrittenIsFatalAndLeavesNoTemporaryFile) {
     EXPECT_EQ(files_named_like(dir, ".tmp"), 0);
 }
 
+// Past the file-size limit (the shell's ulimit -f, on the child alone) the save fails as on a
+// full disk, where the process ended by SIGXFSZ before, with no line.
+TEST_F(state_run, ASavePastTheFileSizeLimitFailsAsOnAFullDisk) {
+    const std::string path = dir + "/s.state";
+    const program_run r = run_program("/bin/sh", with_crash_dir({"-c", "ulimit -f 1024 && exec \"$0\" \"$@\"",
+                                                                 QLM_STANDIN_BINARY, "--save-state", "5:" + path}));
+    expect_one_failed_save(r, path, "File too large");
+    EXPECT_EQ(files_named_like(dir, "s.state"), 0) << "neither the state nor its temporary file";
+}
+
 TEST_F(state_run, ASaveOnAFullDiskIsFatalWithItsReason) {
     SKIP_WITHOUT_OWN_TMPFS();
     in_own_tmpfs(dir, 1024 * 1024, [&] {
