@@ -35,6 +35,7 @@
 #include "runtime/spu/audio_output.h"
 #include "runtime/spu/spu_core.h"
 #include "runtime/spu/spu_trace.h"
+#include "runtime/video/ppm.h"
 #include "runtime/video/video_options.h"
 #include "runtime/video/window.h"
 
@@ -93,6 +94,41 @@ void start_logging(const port_options& o) {
     if (o.trace) psyq_set_trace(1, stderr);
 }
 
+// A start-up that ends before the game gives up the files it opened: each stays as it was.
+void discard_outputs() {
+    framelog_discard();
+    spu_trace_discard();
+    audio_wav_discard();
+}
+
+// A screenshot is written on its frame; its path is checked with the other outputs.
+bool screenshot_writable(const char* what, const char* path) {
+    char why[256];
+    if (ppm_path_check(path, why, sizeof why)) return true;
+    fprintf(stderr, "port: %s: cannot write %s: %s\n", what, path, why);
+    return false;
+}
+
+bool screenshots_writable() {
+    for (int i = 0; i < screenshot_count(); i++)
+        if (!screenshot_writable("screenshot", screenshot_at(i)->path)) return false;
+    for (int i = 0; i < gpu_screenshot_count(); i++)
+        if (!screenshot_writable("gpu screenshot", gpu_screenshot_at(i)->path)) return false;
+    return true;
+}
+
+// The files the run writes, opened (the screenshots checked) with the options, before the
+// disc is read: a path that cannot be written is refused at once, not after the whole import.
+// False after the refusal's line, with nothing left open.
+bool open_outputs(const port_options& o) {
+    if (!framelog_open(o.log, o.record)) return false;
+    if ((o.spu_trace && !spu_trace_open(o.spu_trace)) || !audio_wav_open(0, o.wav) || !screenshots_writable()) {
+        discard_outputs();
+        return false;
+    }
+    return true;
+}
+
 // The disc is opened before the import step, which fills the game's tables from it; the
 // snapshot of the game's initial data comes after everything that may still write that data
 // at start-up (the import step, the rate patch), so that every overlay load and reset
@@ -103,9 +139,7 @@ int start_console(const port_options& o, int32_t refresh) {
         fprintf(stderr, "port: --cd-speed: unknown speed %s (realistic or instant)\n", o.cd_speed);
         return PORT_EXIT_USAGE;
     }
-    // Checked with the options, before the disc is read: a path that cannot be written is
-    // refused at once, not after the whole import.
-    if (!o.print_game_data && !framelog_open(o.log, o.record)) return PORT_EXIT_USAGE;
+    if (!o.print_game_data && !open_outputs(o)) return PORT_EXIT_USAGE;
     port_arena_init();
     spu_init();
     if (o.disc_path) disc_open(o.disc_path, o.print_game_data ? DISC_CHECK_REPORT : o.disc_check);
@@ -120,7 +154,7 @@ int start_console(const port_options& o, int32_t refresh) {
     for (int slot = 0; slot < 2; slot++)
         if (o.memcard_mode[slot] != -1 &&
             !memcard_open(slot, o.memcard_mode[slot] == 1 ? o.memcard_path[slot] : nullptr)) {
-            framelog_discard();
+            discard_outputs();
             return PORT_EXIT_USAGE;
         }
     return PORT_OPTIONS_GO_ON;
@@ -135,9 +169,8 @@ bool memcards_share_a_file(const port_options& o) {
     return true;
 }
 
-void start_outputs(const port_options& o) {
-    if (o.spu_trace) spu_trace_open(o.spu_trace);
-    audio_wav_open(o.window && !o.mute, o.wav);
+void start_audio(const port_options& o) {
+    if (o.window && !o.mute) audio_open_device();
     const port_settings* s = port_settings_get();
     audio_apply_settings(s ? s->mute : 0);
 }
@@ -238,7 +271,7 @@ int main(int argc, char** argv) {
     start_logging(o);
     int started = start_console(o, refresh);
     if (started != PORT_OPTIONS_GO_ON) return started;
-    start_outputs(o);
+    start_audio(o);
     start_script(o);
     start_display(o);
     port_window_open = o.window;
@@ -249,6 +282,8 @@ int main(int argc, char** argv) {
     // nothing is running that it could lose.
     stop_signals_note();
     framelog_keep_when_abandoned();
+    spu_trace_keep_when_abandoned();
+    audio_wav_keep_when_abandoned();
     port_start();
     port_log("start: max-frames %ld, watchdog %d s, %ld Hz", (long)port_max_frames, port_watchdog_seconds,
              (long)port_rate);

@@ -200,30 +200,25 @@ durable_result durable_open(durable_file* f, const char* path, mode_t new_mode) 
     remove_stale_temps(f->path);
     struct stat old;
     const bool replacing = stat(f->path, &old) == 0;
+    // Known before it exists: an abrupt end at any moment from its creation on removes it.
+    remember(f);
     if (int error = step_fault(DURABLE_STEP_CREATE, f)) {
-        f->error = error;
-        return DURABLE_NO_TEMP;
+        errno = error;
+        return fail(f, DURABLE_NO_TEMP);
     }
     // Owner-only until the mode is settled, so the new contents are never more open than meant.
     int fd = open(f->temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, replacing ? 0600 : new_mode);
     if (fd < 0) {
         f->error = errno;
+        forget(f);
         return DURABLE_NO_TEMP;
     }
-    if (replacing && fchmod(fd, old.st_mode & 07777) != 0) {
-        f->error = errno;
+    if ((replacing && fchmod(fd, old.st_mode & 07777) != 0) || !(f->out = fdopen(fd, "w"))) {
+        const int error = errno;
         close(fd);
-        unlink(f->temp);
-        return DURABLE_NO_TEMP;
+        errno = error;
+        return fail(f, DURABLE_NO_TEMP);
     }
-    f->out = fdopen(fd, "w");
-    if (!f->out) {
-        f->error = errno;
-        close(fd);
-        unlink(f->temp);
-        return DURABLE_NO_TEMP;
-    }
-    remember(f);
     return DURABLE_OK;
 }
 

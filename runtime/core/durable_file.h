@@ -1,8 +1,8 @@
 // Files that replace an earlier version whole (save states, card images, the disc stamps, the
-// texture index, the settings file, the frame log and the run record): written under a
-// temporary name beside the file, flushed, renamed over it and the folder flushed, so that a
-// crash at any moment leaves the old file or the new one, never a part. Not for the program's
-// own log, traces, screenshots or crash reports.
+// texture index, the settings file, and the files a run writes to paths the user names:
+// output_file.h): written under a temporary name beside the file, flushed, renamed over it and
+// the folder flushed, so that a crash at any moment leaves the old file or the new one, never a
+// part. Not for the program's own log nor crash reports.
 #pragma once
 #include <signal.h>
 #include <sys/types.h>
@@ -45,12 +45,12 @@ durable_result durable_reserve(durable_file* f, off_t size);
 durable_result durable_commit(durable_file* f);
 // Gives the new contents up: the temporary file is closed and removed.
 void durable_discard(durable_file* f);
-// An opened file stays known to this process (at most 16 at once) until its commit or
-// discard, which must come before the record goes. A run that ends without them (a second
-// stop signal, a crash) calls durable_abandon_open_files from its signal handler: each known
-// temporary file is removed, so that the file stays as it was, except that one marked with
-// durable_keep_when_abandoned (a log written as the run goes) takes the file's place with
-// what it holds. Only calls that are safe in a signal handler.
+// An opened file is known to this process (at most 16 at once) from before its temporary
+// file is made until its commit or discard, which must come before the record goes. A run
+// that ends without them (a second stop signal, a crash) calls durable_abandon_open_files
+// from its signal handler: each known temporary file is removed, so that the file stays as it
+// was, except that one marked with durable_keep_when_abandoned (a log written as the run goes)
+// takes the file's place with what it holds. Only calls that are safe in a signal handler.
 void durable_keep_when_abandoned(durable_file* f);
 void durable_abandon_open_files();
 // durable_open, size bytes of data, durable_commit; f says what failed.

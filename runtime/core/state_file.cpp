@@ -290,7 +290,10 @@ int state_save(const char* path, char* error, uint32_t error_size) {
     durable_file f;
     durable_result written = durable_write(&f, path, s.data, s.length, 0600);
     free(s.data);
-    if (written != DURABLE_OK) return fail_text(error, error_size, "%s: cannot write", path);
+    if (written != DURABLE_OK) {
+        snprintf(error, error_size, "%s: cannot write: %s", path, strerror(f.error));
+        return 0;
+    }
     port_log("state: frame %ld saved to %s (%zu KB, %.1f ms; on fiber %d)", (long)port_frames, path, s.length / 1024,
              (double)(clock_ns() - started) / 1e6, port_fiber_id(port_fiber_self()));
     return 1;
@@ -385,7 +388,7 @@ void state_saves_reset() {
 
 void state_report_unsaved() {
     for (int i = 0; i < save_count; i++)
-        if (!saves[i].done) port_log("state: %s: not saved: its frame or checkpoint never came", saves[i].path);
+        if (!saves[i].came) port_log("state: %s: not saved: its frame or checkpoint never came", saves[i].path);
 }
 
 void state_set_exit_after_saves(int on) { exit_after_saves = on; }
@@ -418,6 +421,7 @@ void state_vsync() {
     char error[4400];
     for (int i = 0; i < save_count; i++) {
         if (!due[i]) continue;
+        saves[i].came = 1;
         if (!state_save(saves[i].path, error, sizeof error)) port_fatal("state: %s", error);
         saves[i].done = 1;
     }

@@ -38,6 +38,7 @@ struct state_save_request {
     int64_t frame;
     char* checkpoint; // owned; nullptr for a frame entry
     const char* path;
+    int32_t came; // its frame or checkpoint came: the save was tried (a failed one is fatal)
     int32_t done;
 };
 
@@ -62,7 +63,7 @@ int state_save_count();
 const state_save_request* state_save_at(int i);
 // Drops every scheduled save.
 void state_saves_reset();
-// At exit: one log line for each scheduled save that was never taken.
+// At exit: one log line for each scheduled save whose frame or checkpoint never came.
 void state_report_unsaved();
 void state_set_exit_after_saves(int on);
 void state_set_load_path(const char* path);

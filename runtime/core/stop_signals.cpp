@@ -48,6 +48,10 @@ void stop_signals_install() {
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (int s : stop_signals) sigaction(s, &action, nullptr);
+    // A write past the file-size limit (ulimit -f) then fails with EFBIG, as a write to a full
+    // disk fails with ENOSPC, and takes that file's line and clean-up instead of ending the
+    // process with no word and its temporary file left.
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 void stop_signals_note() { noting = 1; }

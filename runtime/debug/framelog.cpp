@@ -5,23 +5,18 @@
 // that a reader finds the previous file or the new one whole, never an empty or a half one.
 #include "runtime/debug/framelog.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "runtime/core/durable_file.h"
 #include "runtime/core/game_view.h"
 #include "runtime/core/host.h"
 #include "runtime/core/log.h"
+#include "runtime/core/output_file.h"
 #include "runtime/core/sha.h"
 #include "runtime/core/state_stream.h"
 #include "runtime/core/tick.h"
-#include "runtime/core/user_file.h"
 #include "runtime/psyq/ordering_table.h"
 #include "runtime/psyq/rand.h"
 
@@ -49,17 +44,7 @@ T* append(sequence<T>& s) {
     return item;
 }
 
-// One of the two files: a regular file (or a new one) is written under a temporary name
-// (durable_file) and renamed into place at its close; a terminal, pipe or device (--log
-// /dev/stderr) cannot be replaced and is written as it goes.
-struct output {
-    const char* path;
-    FILE* stream; // open from the start of the run to its close
-    bool durable;
-    durable_file file;
-};
-
-output log_output, record_output;
+output_file log_output, record_output;
 FILE* log_file; // log_output's stream while the log is open
 sequence<framelog_stage_entry> stages;
 sequence<framelog_map_entry> maps;
@@ -157,58 +142,6 @@ void write_input(FILE* f, const framelog_input& e) {
     fputs("]}", f);
 }
 
-// False when path cannot be written (a folder, a missing folder, a read-only file, a FIFO that
-// no program reads), with the reason in why. A path that exists and is no regular file (a
-// terminal, a device, a FIFO with its reader) is written as it is.
-bool output_open(output* o, const char* path, const char* wanted, char* why, size_t size) {
-    o->path = path;
-    struct stat st;
-    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
-        const user_file special = user_file_open_write_special(path);
-        if (special.fd < 0 && user_file_refusal(special.kind, wanted, why, size)) return false;
-        o->durable = false;
-        o->stream = special.fd < 0 ? nullptr : fdopen(special.fd, "w");
-        if (!o->stream) {
-            snprintf(why, size, "cannot open: %s", strerror(errno));
-            if (special.fd >= 0) close(special.fd);
-        }
-        return o->stream != nullptr;
-    }
-    o->durable = true;
-    const durable_result opened = durable_open(&o->file, path, 0666);
-    if (opened == DURABLE_READ_ONLY)
-        snprintf(why, size, "the file is read-only");
-    else if (opened != DURABLE_OK && o->file.error == ENOENT)
-        snprintf(why, size, "its folder does not exist");
-    else if (opened != DURABLE_OK)
-        snprintf(why, size, "cannot write in its folder: %s", strerror(o->file.error));
-    if (opened != DURABLE_OK) return false;
-    o->stream = o->file.out;
-    return true;
-}
-
-// An opened file given up: a durable one stays as it was.
-void output_discard(output* o) {
-    if (!o->stream) return;
-    if (o->durable)
-        durable_discard(&o->file);
-    else
-        fclose(o->stream);
-    o->stream = nullptr;
-}
-
-// True when the whole contents are in place (a folder that could not be flushed holds them).
-bool output_close(output* o) {
-    FILE* f = o->stream;
-    o->stream = nullptr;
-    if (!o->durable) {
-        const bool failed = ferror(f) != 0;
-        return fclose(f) == 0 && !failed;
-    }
-    const durable_result closed = durable_commit(&o->file);
-    return closed == DURABLE_OK || closed == DURABLE_NO_FOLDER;
-}
-
 void write_record(int status, const char* reason) {
     FILE* f = record_output.stream;
     fprintf(f, "{\n \"runner\": \"port\",\n \"status\": %d,\n \"reason\": ", status);
@@ -224,7 +157,10 @@ void write_record(int status, const char* reason) {
         write_list(f, "inputs", inputs, write_input);
     }
     fputs("\n}\n", f);
-    if (!output_close(&record_output)) port_log("framelog: --record %s: write error", record_output.path);
+    // The writes above leave errno as the last failed one set it.
+    if (ferror(f)) output_file_failed(&record_output);
+    if (int error = output_file_close(&record_output))
+        port_log("framelog: --record %s: write error: %s", record_output.path, strerror(error));
 }
 
 // A count from the file must fit in what is left of it before anything is allocated.
@@ -305,18 +241,18 @@ void checkpoint_blocks(state_stream* s) {
 bool framelog_open(const char* log_path, const char* record) {
     char why[256];
     if (log_path) {
-        if (!output_open(&log_output, log_path, "the path of a file to write the frame log to", why, sizeof why)) {
+        if (!output_file_open(&log_output, log_path, "the path of a file to write the frame log to", why, sizeof why)) {
             fprintf(stderr, "port: --log %s: %s\n", log_path, why);
             return false;
         }
         log_file = log_output.stream;
         stream_set_buffer(log_file);
-        fputs("# quilmo port frame log 1 (port/README.md)\n", log_file);
+        if (fputs("# quilmo port frame log 1 (port/README.md)\n", log_file) == EOF) output_file_failed(&log_output);
     }
     // Opened now so that a bad path fails at start, not after the whole run; a run that does
     // not reach its orderly exit leaves the previous record.
     const char* record_wanted = "the path of a file to write the run record to";
-    if (record && !output_open(&record_output, record, record_wanted, why, sizeof why)) {
+    if (record && !output_file_open(&record_output, record, record_wanted, why, sizeof why)) {
         framelog_discard();
         fprintf(stderr, "port: --record %s: %s\n", record, why);
         return false;
@@ -326,22 +262,22 @@ bool framelog_open(const char* log_path, const char* record) {
 
 // Line-buffered, the log loses at most the current line.
 void framelog_keep_when_abandoned() {
-    if (log_file && log_output.durable) durable_keep_when_abandoned(&log_output.file);
+    if (log_file) output_file_keep_when_abandoned(&log_output);
 }
 
 void framelog_discard() {
     log_file = nullptr;
-    output_discard(&log_output);
-    output_discard(&record_output);
+    output_file_discard(&log_output);
+    output_file_discard(&record_output);
 }
 
 void framelog_printf(const char* fmt, ...) {
     if (!log_file) return;
     va_list ap;
     va_start(ap, fmt);
-    vfprintf(log_file, fmt, ap);
+    const bool failed = vfprintf(log_file, fmt, ap) < 0 || fputc('\n', log_file) == EOF;
     va_end(ap);
-    fputc('\n', log_file);
+    if (failed) output_file_failed(&log_output);
 }
 
 void framelog_frame() {
@@ -438,7 +374,8 @@ void framelog_write_record(int status, const char* reason) {
     framelog_printf("X %ld status %d %s", (long)port_frames, status, reason);
     if (log_file) {
         log_file = nullptr;
-        if (!output_close(&log_output)) port_log("framelog: --log %s: write error", log_output.path);
+        if (int error = output_file_close(&log_output))
+            port_log("framelog: --log %s: write error: %s", log_output.path, strerror(error));
     }
     if (record_output.stream) write_record(status, reason);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "runtime/core/log.h"
+#include "runtime/core/output_file.h"
 #include "runtime/core/state_stream.h"
 #include "runtime/core/tick.h"
 #include "runtime/spu/spu_core.h"
@@ -27,8 +28,8 @@ struct audio_output {
     bool primed;
     int32_t ratio_state;
     bool fast_forward, settings_mute, muted;
-    FILE* wav;
-    const char* wav_path;
+    output_file wav_file;
+    FILE* wav; // wav_file's stream while the WAV is open
     uint64_t wav_bytes;
     bool wav_full_warned;
     audio_queue_stats window, run;
@@ -54,17 +55,24 @@ void put_le16(uint8_t* p, uint16_t v) {
     p[1] = (uint8_t)(v >> 8);
 }
 
+// One fault is one fatal error: the file is given up (a regular one stays as it was) before
+// the exit, which then has no WAV to finish.
+[[noreturn]] void give_up_wav(const char* what, int error) {
+    out.wav = nullptr;
+    output_file_discard(&out.wav_file);
+    port_fatal("audio: --wav %s: %s: %s", out.wav_file.path, what, strerror(error));
+}
+
 void write_wav(int32_t n) {
     if (!out.wav || out.wav_full_warned) return;
     if (!audio_wav_fits(out.wav_bytes, n)) {
-        port_log("audio: --wav %s: a WAV holds at most 4 GB (6.7 hours); the rest is not written", out.wav_path);
+        port_log("audio: --wav %s: a WAV holds at most 4 GB (6.7 hours); the rest is not written", out.wav_file.path);
         out.wav_full_warned = true;
         return;
     }
     for (int32_t i = 0; i < 2 * n; i++) put_le16(&staging[2 * i], (uint16_t)mix_buffer[i]);
     size_t bytes = 4 * (size_t)n;
-    if (fwrite(staging, 1, bytes, out.wav) != bytes)
-        port_fatal("audio: --wav %s: cannot write: %s", out.wav_path, strerror(errno));
+    if (fwrite(staging, 1, bytes, out.wav) != bytes) give_up_wav("cannot write", errno);
     out.wav_bytes += bytes;
 }
 
@@ -152,10 +160,11 @@ void finish_wav() {
     if (!out.wav) return;
     uint8_t header[44];
     audio_wav_header(header, (uint32_t)out.wav_bytes);
-    if (fseek(out.wav, 0, SEEK_SET) != 0 || fwrite(header, 1, 44, out.wav) != 44 || fclose(out.wav) != 0)
-        port_fatal("audio: --wav %s: cannot finish the header: %s", out.wav_path, strerror(errno));
+    if (fseek(out.wav, 0, SEEK_SET) != 0 || fwrite(header, 1, 44, out.wav) != 44)
+        give_up_wav("cannot finish the header", errno);
     out.wav = nullptr;
-    port_log("audio: --wav %s: %lld vsyncs, %llu frames (%.2f s)", out.wav_path, (long long)out.vsyncs,
+    if (int error = output_file_close(&out.wav_file)) give_up_wav("cannot finish the header", error);
+    port_log("audio: --wav %s: %lld vsyncs, %llu frames (%.2f s)", out.wav_file.path, (long long)out.vsyncs,
              (unsigned long long)(out.wav_bytes / 4), (double)(out.wav_bytes / 4) / AUDIO_RATE_HZ);
 }
 
@@ -242,18 +251,28 @@ void audio_log_stats(const char* label, const audio_queue_stats* s) {
              frames_ms((double)out.silence_frames), (long)out.drops, frames_ms((double)out.dropped_frames));
 }
 
-void audio_wav_open(int open_device, const char* wav_path) {
+bool audio_wav_open(int open_device, const char* wav_path) {
     out.rate = port_rate <= 0 ? 50 : (port_rate > AUDIO_RATE_HZ ? AUDIO_RATE_HZ : port_rate);
     if (wav_path) {
-        out.wav_path = wav_path;
-        out.wav = fopen(wav_path, "wb");
-        if (!out.wav) port_fatal("audio: --wav %s: cannot open: %s", wav_path, strerror(errno));
+        char why[256];
+        if (!output_file_open(&out.wav_file, wav_path, "the path of a file to write the WAV to", why, sizeof why)) {
+            fprintf(stderr, "port: audio: --wav %s: cannot open: %s\n", wav_path, why);
+            return false;
+        }
+        out.wav = out.wav_file.stream;
         uint8_t header[44];
         audio_wav_header(header, 0);
-        if (fwrite(header, 1, 44, out.wav) != 44)
-            port_fatal("audio: --wav %s: cannot write: %s", wav_path, strerror(errno));
+        if (fwrite(header, 1, 44, out.wav) != 44) give_up_wav("cannot write", errno);
     }
     if (open_device) audio_open_device();
+    return true;
+}
+
+void audio_wav_keep_when_abandoned() { output_file_keep_when_abandoned(&out.wav_file); }
+
+void audio_wav_discard() {
+    out.wav = nullptr;
+    output_file_discard(&out.wav_file);
 }
 
 void audio_open_device() {

@@ -3,8 +3,10 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 
 #include "runtime/core/log.h"
+#include "runtime/core/output_file.h"
 #include "runtime/core/sha.h"
 #include "runtime/core/tick.h"
 #include "runtime/psyq/libsnd_seq.h"
@@ -12,7 +14,8 @@
 
 namespace {
 
-FILE* trace_file;
+output_file trace;
+FILE* trace_file; // trace's stream while the trace is open
 long writes;
 long transfers;
 long transferred_bytes;
@@ -42,7 +45,7 @@ void trace_register(uint32_t offset, uint16_t value) {
     } else {
         snprintf(name, sizeof name, "rev.%s", reverb_names[(r - 0x1C0) >> 1]);
     }
-    fprintf(trace_file, "%ld %03x %s %04x\n", tick(), 0xC00 + r, name, value);
+    if (fprintf(trace_file, "%ld %03x %s %04x\n", tick(), 0xC00 + r, name, value) < 0) output_file_failed(&trace);
     writes++;
 }
 
@@ -58,7 +61,8 @@ void trace_transfer(uint32_t address, const uint16_t* data, int32_t count) {
     sha1_final(&ctx, digest);
     sha1_hex(digest, hex);
     unsigned length = 2u * (unsigned)(count > 0 ? count : 0);
-    fprintf(trace_file, "%ld dma4 spu=%05x len=%u sha1=%s\n", tick(), address, length, hex);
+    if (fprintf(trace_file, "%ld dma4 spu=%05x len=%u sha1=%s\n", tick(), address, length, hex) < 0)
+        output_file_failed(&trace);
     transfers++;
     transferred_bytes += length;
 }
@@ -71,25 +75,47 @@ void on_write(uint32_t address, uint16_t value, const uint16_t* data, int32_t co
     }
 }
 
-void on_call(const char* line) { fprintf(trace_file, "# %ld call %s\n", tick(), line); }
+void on_call(const char* line) {
+    if (fprintf(trace_file, "# %ld call %s\n", tick(), line) < 0) output_file_failed(&trace);
+}
+
+// Nothing is traced from here on; the file itself is still open.
+void stop_tracing() {
+    spu_set_write_hook(nullptr);
+    snd_set_log_sink(nullptr);
+    trace_file = nullptr;
+}
 
 } // namespace
 
-void spu_trace_open(const char* path) {
-    trace_file = fopen(path, "w");
-    if (!trace_file) port_fatal("--spu-trace %s: cannot write it", path);
-    fputs("# quilmo spu trace v1\n# the PC port (port/), its frame as the tick\n", trace_file);
+bool spu_trace_open(const char* path) {
+    char why[256];
+    if (!output_file_open(&trace, path, "the path of a file to write the SPU trace to", why, sizeof why)) {
+        fprintf(stderr, "port: --spu-trace %s: cannot write it: %s\n", path, why);
+        return false;
+    }
+    trace_file = trace.stream;
+    if (fputs("# quilmo spu trace v1\n# the PC port (port/), its frame as the tick\n", trace_file) == EOF)
+        output_file_failed(&trace);
     writes = transfers = transferred_bytes = 0;
     spu_set_write_hook(on_write);
     snd_set_log_sink(on_call);
+    return true;
+}
+
+void spu_trace_keep_when_abandoned() { output_file_keep_when_abandoned(&trace); }
+
+void spu_trace_discard() {
+    if (!trace_file) return;
+    stop_tracing();
+    output_file_discard(&trace);
 }
 
 void spu_trace_close() {
     if (!trace_file) return;
-    spu_set_write_hook(nullptr);
-    snd_set_log_sink(nullptr);
-    fprintf(trace_file, "# ticks %ld, writes %ld, dma blocks %ld (%ld bytes)\n", (long)port_frames, writes, transfers,
-            transferred_bytes);
-    fclose(trace_file);
-    trace_file = nullptr;
+    stop_tracing();
+    if (fprintf(trace.stream, "# ticks %ld, writes %ld, dma blocks %ld (%ld bytes)\n", (long)port_frames, writes,
+                transfers, transferred_bytes) < 0)
+        output_file_failed(&trace);
+    if (int error = output_file_close(&trace)) port_log("--spu-trace %s: cannot write it: %s", trace.path, strerror(error));
 }

@@ -1,16 +1,29 @@
-// PPM (P6) pictures from 32-bit pixels, written directly (no temporary name: a screenshot
-// replaces nothing).
+// PPM (P6) pictures from 32-bit pixels, opened and put in place as every output the user
+// names is.
 #include "runtime/video/ppm.h"
 
 #include <cstdio>
+#include <cstring>
 
-int ppm_write(const char* path, const uint32_t* pixels, int width, int height) {
-    FILE* f = fopen(path, "wb");
-    if (!f) return 0;
-    fprintf(f, "P6\n%d %d\n255\n", width, height);
+#include "runtime/core/output_file.h"
+
+namespace {
+
+const char* const wanted = "the path of a file to write the screenshot to";
+
+} // namespace
+
+int ppm_write(const char* path, const uint32_t* pixels, int width, int height, char* why, size_t why_size) {
+    char reason[256];
+    output_file o;
+    if (!output_file_open(&o, path, wanted, reason, sizeof reason)) {
+        if (why) snprintf(why, why_size, "%s", reason);
+        return 0;
+    }
+    FILE* f = o.stream;
+    int ok = fprintf(f, "P6\n%d %d\n255\n", width, height) > 0;
     enum : int { ROW_MAX = 8192 };
     uint8_t row[ROW_MAX * 3];
-    int ok = 1;
     for (int y = 0; y < height && ok; y++) {
         const uint32_t* line = pixels + (int64_t)y * width;
         for (int x0 = 0; x0 < width && ok; x0 += ROW_MAX) {
@@ -24,6 +37,12 @@ int ppm_write(const char* path, const uint32_t* pixels, int width, int height) {
             ok = fwrite(row, 3, (size_t)n, f) == (size_t)n;
         }
     }
-    if (fclose(f) != 0) ok = 0;
-    return ok;
+    if (!ok) output_file_failed(&o);
+    const int error = output_file_close(&o);
+    if (error && why) snprintf(why, why_size, "%s", strerror(error));
+    return error == 0;
+}
+
+int ppm_path_check(const char* path, char* why, size_t why_size) {
+    return output_file_check(path, wanted, why, why_size);
 }

@@ -134,8 +134,9 @@ void write_due_screenshots() {
         screenshot_request& r = video_st.screenshots[i];
         if (r.frame != port_frames) continue;
         r.written = 1;
-        if (!ppm_write(r.path, display_pic.pixels, display_pic.width, display_pic.height))
-            port_fatal("screenshot: cannot write %s", r.path);
+        char why[256];
+        if (!ppm_write(r.path, display_pic.pixels, display_pic.width, display_pic.height, why, sizeof why))
+            port_fatal("screenshot: cannot write %s: %s", r.path, why);
         port_log("screenshot: frame %ld, %dx%d -> %s", (long)port_frames, display_pic.width, display_pic.height,
                  r.path);
     }
@@ -149,9 +150,10 @@ void write_due_screenshots() {
             port_log("gpu screenshot: frame %ld skipped (no GPU device) -> %s", (long)port_frames, r.path);
             continue;
         }
-        int ok = ppm_write(r.path, picture, w, h);
+        char why[256];
+        int ok = ppm_write(r.path, picture, w, h, why, sizeof why);
         free(picture);
-        if (!ok) port_fatal("gpu screenshot: cannot write %s", r.path);
+        if (!ok) port_fatal("gpu screenshot: cannot write %s: %s", r.path, why);
         port_log("gpu screenshot: frame %ld, %dx%d -> %s", (long)port_frames, w, h, r.path);
     }
 }

@@ -126,11 +126,15 @@ TEST_F(UserPaths, TheDiscScriptAndManifestThatAreNoFileAreFatal) {
     }
 }
 
-// --log and --record are checked with the options, before the disc is read: a disc that is a
-// FIFO would otherwise end the run first, with its own line.
-TEST_F(UserPaths, ALogOrRecordThatCannotBeWrittenIsRefusedBeforeTheDisc) {
+// The files the run writes (--log, --record, --wav, --spu-trace, and the screenshots' paths)
+// are checked with the options, before the disc is read: a disc that is a FIFO would otherwise
+// end the run first, with its own line.
+TEST_F(UserPaths, AnOutputThatCannotBeWrittenIsRefusedBeforeTheDisc) {
     const std::string log = "give the path of a file to write the frame log to";
     const std::string record = "give the path of a file to write the run record to";
+    const std::string wav = "give the path of a file to write the WAV to";
+    const std::string trace = "give the path of a file to write the SPU trace to";
+    const std::string shot = "give the path of a file to write the screenshot to";
     const path_case cases[] = {
         {"a log in a missing folder", {"--log", dir + "/none/frames.log"}, 64,
          "port: --log " + dir + "/none/frames.log: its folder does not exist"},
@@ -142,6 +146,24 @@ TEST_F(UserPaths, ALogOrRecordThatCannotBeWrittenIsRefusedBeforeTheDisc) {
         {"a record on a FIFO that no program reads", {"--record", link}, 64,
          "port: --record " + link + ": a FIFO (a named pipe) that no program reads: " + record +
              ", or start its reader first"},
+        {"a WAV in a missing folder", {"--wav", dir + "/none/a.wav"}, 64,
+         "port: audio: --wav " + dir + "/none/a.wav: cannot open: its folder does not exist"},
+        {"a WAV on a FIFO that no program reads", {"--wav", fifo}, 64,
+         "port: audio: --wav " + fifo + ": cannot open: a FIFO (a named pipe) that no program reads: " + wav +
+             ", or start its reader first"},
+        {"a trace in a missing folder", {"--spu-trace", dir + "/none/spu.trace"}, 64,
+         "port: --spu-trace " + dir + "/none/spu.trace: cannot write it: its folder does not exist"},
+        {"a trace that is a folder", {"--spu-trace", folder}, 64,
+         "port: --spu-trace " + folder + ": cannot write it: a folder, not a file: " + trace},
+        {"a trace on a FIFO that no program reads", {"--spu-trace", link}, 64,
+         "port: --spu-trace " + link + ": cannot write it: a FIFO (a named pipe) that no program reads: " + trace +
+             ", or start its reader first"},
+        {"a screenshot in a missing folder", {"--screenshot", "5:" + dir + "/none/a.ppm"}, 64,
+         "port: screenshot: cannot write " + dir + "/none/a.ppm: its folder does not exist"},
+        {"a screenshot that is a folder", {"--screenshot", "5:" + folder}, 64,
+         "port: screenshot: cannot write " + folder + ": a folder, not a file: " + shot},
+        {"a renderer's screenshot in a missing folder", {"--gpu-screenshot", "5:" + dir + "/none/a.ppm"}, 64,
+         "port: gpu screenshot: cannot write " + dir + "/none/a.ppm: its folder does not exist"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
@@ -150,6 +172,11 @@ TEST_F(UserPaths, ALogOrRecordThatCannotBeWrittenIsRefusedBeforeTheDisc) {
         EXPECT_EQ(run.err.find("disc:"), std::string::npos) << c.shows << ": the disc is not read\n" << run.err;
         EXPECT_EQ(names_in_folder(folder), std::vector<std::string>{}) << c.shows << ": nothing written into the folder";
     }
+    // The files opened before the one refused are given up, each as it was.
+    expect_refused(
+        {"a log, then a WAV in a missing folder", {"--log", folder + "/run.log", "--wav", dir + "/none/a.wav"}, 64,
+         "port: audio: --wav " + dir + "/none/a.wav: cannot open: its folder does not exist"});
+    EXPECT_EQ(names_in_folder(folder), std::vector<std::string>{}) << "neither the log nor its temporary file";
     // A device takes the lines as a terminal would.
     program_run run = run_program_within(HANG_SECONDS, QLM_GAME_BINARY, {"--log", "/dev/null", "--max-frames", "2"});
     EXPECT_FALSE(run.hung) << run.err;

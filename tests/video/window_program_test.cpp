@@ -329,8 +329,8 @@ TEST(WindowProgram, UnwritableScreenshotsAreFatal) {
         std::vector<std::string> env;
         const char* line;
     } cases[] = {
-        {"a screenshot", {"--max-frames", "5", "--screenshot", "3:/nonexistent/dir/a.ppm"}, {},
-         "port: fatal: screenshot: cannot write /nonexistent/dir/a.ppm"},
+        {"a screenshot on a full device", {"--max-frames", "5", "--screenshot", "3:/dev/full"}, {},
+         "port: fatal: screenshot: cannot write /dev/full: No space left on device"},
         {"the window read-back", {"--window", "--max-frames", "5"},
          offscreen({"QLM_PORT_PRESENT_READBACK=3:/nonexistent/dir/w.ppm"}),
          "port: fatal: QLM_PORT_PRESENT_READBACK: cannot read back or write /nonexistent/dir/w.ppm: "},

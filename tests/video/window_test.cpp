@@ -3,6 +3,8 @@
 // and the window title.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -147,6 +149,29 @@ TEST(WindowPpm, HeaderThenRgbRowsTopFirst) {
     EXPECT_EQ(file_bytes(dir + "/a.ppm"), want);
     EXPECT_EQ(ppm_write((dir + "/missing/a.ppm").c_str(), pixels, 3, 2), 0);
     EXPECT_EQ(ppm_write("/dev/full", pixels, 3, 2), 0) << "a failed write is a failure";
+}
+
+// Each failure says why; a FIFO that no program reads is refused at once, never waited on.
+TEST(WindowPpm, AFailedWriteGivesItsReason) {
+    const std::string dir = make_scratch_dir(), fifo = dir + "/fifo.ppm";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const uint32_t pixels[] = {0xFF102030u, 0xFF405060u};
+    const struct {
+        std::string path;
+        std::string why;
+    } cases[] = {
+        {dir + "/missing/a.ppm", "its folder does not exist"},
+        {"/dev/full", "No space left on device"},
+        {dir, "a folder, not a file: give the path of a file to write the screenshot to"},
+        {fifo, "a FIFO (a named pipe) that no program reads: give the path of a file to write the screenshot to, or "
+               "start its reader first"},
+    };
+    for (const auto& c : cases) {
+        char why[256] = "";
+        EXPECT_EQ(ppm_write(c.path.c_str(), pixels, 2, 1, why, sizeof why), 0) << c.path;
+        EXPECT_EQ(std::string(why), c.why) << c.path;
+    }
+    EXPECT_EQ(names_in_folder(dir), std::vector<std::string>{"fifo.ppm"}) << "no temporary file is left";
 }
 
 TEST(WindowReadback, TheVariableArmsOnlyForNumberColonPath) {

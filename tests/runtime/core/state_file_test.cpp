@@ -275,20 +275,44 @@ TEST_F(state_run, StatesThatDoNotFitThisRunAreRefused) {
     }
 }
 
+// The fatal line gives the reason, and the exit does not say that the save's frame never
+// came: it came, and the save failed.
+void expect_one_failed_save(const program_run& r, const std::string& path, const std::string& reason) {
+    EXPECT_EQ(r.signal, 0) << r.err;
+    EXPECT_EQ(r.exit_status, 1) << r.err;
+    EXPECT_TRUE(has_line(r.err, "port: fatal: state: " + path + ": cannot write: " + reason)) << r.err;
+    EXPECT_EQ(count_lines_containing(r.err, "not saved"), 0) << r.err;
+}
+
 TEST_F(state_run, ASaveThatCannotBeWrittenIsFatalAndLeavesNoTemporaryFile) {
     std::string path = dir + "/missing/s.state";
-    program_run r = run({"--save-state", "5:" + path});
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_TRUE(has_line(r.err, "port: fatal: state: " + path + ": cannot write")) << r.err;
+    expect_one_failed_save(run({"--save-state", "5:" + path}), path, "No such file or directory");
 
     // A directory in the way: the temporary file was written and must be gone again.
     std::string blocked = dir + "/blocked";
     ASSERT_EQ(mkdir(blocked.c_str(), 0755), 0);
     ASSERT_EQ(mkdir((blocked + "/inner").c_str(), 0755), 0);
-    r = run({"--save-state", "5:" + blocked});
-    EXPECT_EQ(r.exit_status, 1);
-    EXPECT_TRUE(has_line(r.err, "port: fatal: state: " + blocked + ": cannot write")) << r.err;
+    expect_one_failed_save(run({"--save-state", "5:" + blocked}), blocked, "Is a directory");
     EXPECT_EQ(files_named_like(dir, ".tmp"), 0);
+}
+
+// Past the file-size limit (the shell's ulimit -f, on the child alone) the save fails as on a
+// full disk, where the process ended by SIGXFSZ before, with no line.
+TEST_F(state_run, ASavePastTheFileSizeLimitFailsAsOnAFullDisk) {
+    const std::string path = dir + "/s.state";
+    const program_run r = run_program("/bin/sh", with_crash_dir({"-c", "ulimit -f 1024 && exec \"$0\" \"$@\"",
+                                                                 QLM_STANDIN_BINARY, "--save-state", "5:" + path}));
+    expect_one_failed_save(r, path, "File too large");
+    EXPECT_EQ(files_named_like(dir, "s.state"), 0) << "neither the state nor its temporary file";
+}
+
+TEST_F(state_run, ASaveOnAFullDiskIsFatalWithItsReason) {
+    SKIP_WITHOUT_OWN_TMPFS();
+    in_own_tmpfs(dir, 1024 * 1024, [&] {
+        const std::string path = dir + "/s.state";
+        expect_one_failed_save(run({"--save-state", "5:" + path}), path, "No space left on device");
+        EXPECT_EQ(files_named_like(dir, "s.state"), 0) << "neither the state nor its temporary file";
+    });
 }
 
 TEST_F(state_run, SavesThatNeverCameAreNamedAtExit) {
