@@ -164,9 +164,10 @@ const StyleField STYLE_FIELDS[] = {
     QLM_STYLE_FIELD(TableAngledHeadersTextAlign), QLM_STYLE_FIELD(TreeLinesFlags), QLM_STYLE_FIELD(TreeLinesSize),
     QLM_STYLE_FIELD(TreeLinesRounding), QLM_STYLE_FIELD(ColorButtonPosition), QLM_STYLE_FIELD(ButtonTextAlign),
     QLM_STYLE_FIELD(SelectableTextAlign), QLM_STYLE_FIELD(SeparatorTextBorderSize), QLM_STYLE_FIELD(SeparatorTextAlign),
-    QLM_STYLE_FIELD(SeparatorTextPadding), QLM_STYLE_FIELD(DisplayWindowPadding), QLM_STYLE_FIELD(DisplaySafeAreaPadding),
-    QLM_STYLE_FIELD(MouseCursorScale), QLM_STYLE_FIELD(AntiAliasedLines), QLM_STYLE_FIELD(AntiAliasedLinesUseTex),
-    QLM_STYLE_FIELD(AntiAliasedFill), QLM_STYLE_FIELD(CurveTessellationTol), QLM_STYLE_FIELD(CircleTessellationMaxError),
+    QLM_STYLE_FIELD(SeparatorTextPadding), QLM_STYLE_FIELD(DisplayWindowPadding),
+    QLM_STYLE_FIELD(DisplaySafeAreaPadding), QLM_STYLE_FIELD(MouseCursorScale), QLM_STYLE_FIELD(AntiAliasedLines),
+    QLM_STYLE_FIELD(AntiAliasedLinesUseTex), QLM_STYLE_FIELD(AntiAliasedFill), QLM_STYLE_FIELD(CurveTessellationTol),
+    QLM_STYLE_FIELD(CircleTessellationMaxError),
     QLM_STYLE_FIELD(Colors), QLM_STYLE_FIELD(HoverStationaryDelay), QLM_STYLE_FIELD(HoverDelayShort),
     QLM_STYLE_FIELD(HoverDelayNormal), QLM_STYLE_FIELD(HoverFlagsForTooltipMouse),
     QLM_STYLE_FIELD(HoverFlagsForTooltipNav), QLM_STYLE_FIELD(_MainScale), QLM_STYLE_FIELD(_NextFrameFontSizeBase),
@@ -211,10 +212,9 @@ TEST(UiStyle, EveryFieldTheLookDoesNotSetIsTheDarkDefaultsAtTheScale) {
         want.ScaleAllSizes(scale);
         for (const StyleField& f : STYLE_FIELDS) {
             if (std::find(std::begin(LOOK_FIELDS), std::end(LOOK_FIELDS), f.name) != std::end(LOOK_FIELDS)) continue;
-            EXPECT_EQ(memcmp(reinterpret_cast<const char*>(&got) + f.offset, reinterpret_cast<const char*>(&want) + f.offset,
-                             f.size),
-                      0)
-                << f.name << " at scale " << scale;
+            const char* got_bytes = reinterpret_cast<const char*>(&got) + f.offset;
+            const char* want_bytes = reinterpret_cast<const char*>(&want) + f.offset;
+            EXPECT_EQ(memcmp(got_bytes, want_bytes, f.size), 0) << f.name << " at scale " << scale;
         }
         for (ImGuiCol slot = 0; slot < ImGuiCol_COUNT; slot++) {
             if (std::find(std::begin(LOOK_COLORS), std::end(LOOK_COLORS), slot) != std::end(LOOK_COLORS)) continue;
