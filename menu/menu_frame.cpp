@@ -49,8 +49,7 @@ void switch_tab_by_keys(MenuState& m) {
 
 void tab_list(MenuState& m) {
     switch_tab_by_keys(m);
-    // The tab names keep the window padding from the list's edges, as the pages' lists do.
-    ImGui::BeginChild("nav", ImVec2(130 * m.scale, 0), ImGuiChildFlags_AlwaysUseWindowPadding);
+    ImGui::BeginChild("nav", ImVec2(130 * m.scale, 0));
     for (int32_t i = 0; i < MENU_TABS; i++)
         if (ImGui::Selectable(menu_tab_names[i], m.tab == i, 0, ImVec2(0, 1.2f * ImGui::GetFrameHeight()))) m.tab = i;
     ImGui::EndChild();

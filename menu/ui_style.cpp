@@ -43,7 +43,6 @@ constexpr StyleColor UI_COLORS[] = {
     {ImGuiCol_TabDimmed, 0x262A33, 1.0f},
     {ImGuiCol_TabDimmedSelected, UI_ACCENT, 0.22f},
     {ImGuiCol_TextSelectedBg, UI_ACCENT, 0.35f},
-    {ImGuiCol_PlotHistogram, UI_ACCENT, 1.0f},  // progress bars
     {ImGuiCol_NavCursor, UI_ACCENT, 1.0f},
     {ImGuiCol_ModalWindowDimBg, 0x000000, 0.45f},
 };

@@ -75,7 +75,7 @@ void selftest_run_until(App& app, const std::function<bool()>& done, int limit) 
 }
 
 void selftest_wait_update_check(App& app) {
-    selftest_run_until(app, [&app] { return app.update.check.state != CheckState::checking; }, 12000);
+    selftest_run_until(app, [&app] { return app.update.check.state != CheckState::checking; }, 4000);
     selftest_run_frames(app);
 }
 

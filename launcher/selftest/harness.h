@@ -39,7 +39,8 @@ void selftest_run_frames(App& app);
 // Frames 5 ms apart until done() holds, at most limit of them; none when it already holds.
 void selftest_run_until(App& app, const std::function<bool()>& done, int limit);
 
-// Frames until the App's update check no longer runs (at most a minute of them), then three.
+// Frames until the App's update check no longer runs (at most 4000 of them, 5 ms apart), then
+// three.
 void selftest_wait_update_check(App& app);
 // The Play page shown, then selftest_wait_update_check.
 void selftest_wait_update_check_on_play(App& app);

@@ -36,9 +36,11 @@ void run_paths(const std::string&) { selftest_paths(); }
 void run_settings_json(const std::string&) { selftest_settings_json(); }
 void run_versions(const std::string&) { selftest_versions(); }
 
+}  // namespace
+
 // launcher.updates read, written back with what the file held besides, left out when it has
 // its defaults, and its bad values warned about. Leaves the last fixture behind.
-void update_settings(const std::string& folder) {
+void selftest_update_settings(const std::string& folder) {
     create_directories(folder, nullptr);
     const std::string path = path_join(folder, "settings.json");
     SettingsFile file;
@@ -85,7 +87,7 @@ void update_settings(const std::string& folder) {
 
 // Page keys and shoulder buttons step through every page and wrap, closing the window quits,
 // and a first run that changed nothing writes nothing and shows no error.
-void driver_screens(SDL_Window* window, SDL_Renderer* renderer, const std::string& self_test_folder) {
+void selftest_driver_screens(SDL_Window* window, SDL_Renderer* renderer, const std::string& self_test_folder) {
     const std::string screens = path_join(self_test_folder, "screens");
     const std::string ui = path_join(self_test_folder, "ui");
     AppOptions options;
@@ -144,6 +146,8 @@ void driver_screens(SDL_Window* window, SDL_Renderer* renderer, const std::strin
     selftest_check(app->status_message().empty(), "no error in the status bar: " + app->status_message());
 }
 
+namespace {
+
 const CheckGroup kCheckGroups[] = {
     {nullptr, run_paths},
     {nullptr, run_settings_json},
@@ -154,14 +158,14 @@ const CheckGroup kCheckGroups[] = {
     {"disc", selftest_disc},
     {"game", selftest_game},
     {nullptr, run_versions},
-    {"update-settings", update_settings},
+    {"update-settings", selftest_update_settings},
     {"http", selftest_curl_args},
     {"update", selftest_update},
     {"steam", selftest_steam},
 };
 
 const ScreenGroup kScreenGroups[] = {
-    {driver_screens},
+    {selftest_driver_screens},
     {selftest_play},
     {selftest_mods_ui},
     {selftest_update_window},

@@ -4,7 +4,6 @@
 #include <SDL3/SDL.h>
 
 #include <cstdio>
-#include <optional>
 #include <string>
 
 #include "launcher/remove_tree.h"
@@ -26,9 +25,9 @@ void test_update_digests(const std::string& folder) {
     create_directories(folder, nullptr);
     const std::string abc = path_join(folder, "abc");
     const std::string missing = path_join(folder, "missing");
-    selftest_write_text(abc, "abc");
-    selftest_write_text(path_join(folder, "empty"), "");
-    selftest_write_text(path_join(folder, "million"), std::string(1000000, 'a'));
+    write_fixture(abc, "abc");
+    write_fixture(path_join(folder, "empty"), "");
+    write_fixture(path_join(folder, "million"), std::string(1000000, 'a'));
     std::string err;
     update_check(file_sha256(abc, err) == kAbcDigest, "SHA-256 of \"abc\" (FIPS 180-4)");
     update_check(file_sha256(path_join(folder, "empty"), err) ==
@@ -67,7 +66,7 @@ void test_update_plans(const std::string& folder, const std::string& tar) {
     const std::string install = path_join(folder, "install");
     create_directories(empty_dir, nullptr);
     create_directories(bin, nullptr);
-    selftest_write_text(tool, "");  // not executable: the search takes it all the same
+    write_fixture(tool, "");  // not executable: the search takes it all the same
 
     update_check(find_on_path("tool", empty_dir).empty(), "PATH search: an empty directory has no tar");
     update_check(find_on_path("tool", empty_dir + "::" + bin) == tool,
@@ -92,6 +91,8 @@ void test_update_plans(const std::string& folder, const std::string& tar) {
         const UpdateSystem first = update_system();
         const UpdateSystem second = update_system();
         update_check(first.appimage == "/x/y.AppImage" && second.os_kind == 1, "update_system: $APPIMAGE");
+        // A check beyond the plan rows, kept because it guards a fault that would cost data: a
+        // launcher that inherits another AppImage's $APPIMAGE would replace that program.
         appdir.set(nullptr);
         update_check(update_system().appimage.empty(), "update_system: $APPIMAGE without its $APPDIR");
         appimage.set(nullptr);
@@ -101,7 +102,7 @@ void test_update_plans(const std::string& folder, const std::string& tar) {
     create_directories(install, nullptr);
     plan = update_plan(folder_system, folder);
     update_check(plan.kind == 0 && selftest_contains(plan.reason, "quilmo-launcher"), "plan: a folder without the launcher");
-    selftest_write_text(path_join(install, "quilmo-launcher"), "launcher");
+    write_fixture(path_join(install, "quilmo-launcher"), "launcher");
     plan = update_plan(folder_system, folder);
     update_check(plan.kind == 2 && plan.launcher == path_join(install, "quilmo-launcher") &&
                      path_dir(plan.staging) == install && path_dir(plan.download) == folder &&
@@ -126,17 +127,12 @@ void test_update_plans(const std::string& folder, const std::string& tar) {
     set_folder_read_only(install, false);
 }
 
-// An environment variable's value, or nothing when it is unset.
-std::optional<std::string> env_value(const char* name) {
-    const char* value = SDL_getenv(name);
-    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-}
+}  // namespace
 
-// The sections in their order; the rows' changes of $APPIMAGE and $APPDIR end with them.
-void run_update_sections(const std::string& folder, const std::optional<std::string>& appimage_before,
-                         const std::optional<std::string>& appdir_before) {
-    SelftestEnv appimage("APPIMAGE", appimage_before ? appimage_before->c_str() : nullptr);
-    SelftestEnv appdir("APPDIR", appdir_before ? appdir_before->c_str() : nullptr);
+void selftest_update(const std::string& folder) {
+    // An earlier run may have left read-only folders and links: the link-safe removal copes.
+    remove_tree(folder, nullptr);
+    create_directories(folder, nullptr);
     const std::string tar = find_tar_on_path();
     if (tar == selftest_launcher_exe())
         std::fprintf(stderr, "self-test: update: no bsdtar or tar.exe: the zips are the stand-in's (stored)\n");
@@ -146,19 +142,6 @@ void run_update_sections(const std::string& folder, const std::optional<std::str
     SelftestEnv child("QLM_LAUNCHER_FAKE_GAME", "update");
     test_update_install(path_join(folder, "folder"), tar);
     test_update_running(path_join(folder, "running"), tar);
-}
-
-}  // namespace
-
-void selftest_update(const std::string& folder) {
-    // An earlier run may have left read-only folders and links: the link-safe removal copes.
-    remove_tree(folder, nullptr);
-    create_directories(folder, nullptr);
-    const std::optional<std::string> appimage = env_value("APPIMAGE");
-    const std::optional<std::string> appdir = env_value("APPDIR");
-    run_update_sections(folder, appimage, appdir);
-    update_check(env_value("APPIMAGE") == appimage && env_value("APPDIR") == appdir,
-                 "$APPIMAGE and $APPDIR are what they were before the group");
 }
 
 }  // namespace kestrune

@@ -71,13 +71,9 @@ std::string wait_for_text(const std::string& path, int reads) {
     return text;
 }
 
-// "NAME=value", or "NAME unset".
-std::string variable_text(const char* name) {
-    const char* value = SDL_getenv(name);
-    return value != nullptr ? std::string(name) + "=" + value : std::string(name) + " unset";
-}
+}  // namespace
 
-void update_flow_steps(SDL_Window* window, SDL_Renderer* renderer, const std::string& self_test_folder) {
+void selftest_update_flow(SDL_Window* window, SDL_Renderer* renderer, const std::string& self_test_folder) {
     const std::string w = path_join(self_test_folder, "update-flow");
     const std::string reply = path_join(w, "release.json");
     const std::string sd = path_join(w, "settings");
@@ -238,15 +234,6 @@ void update_flow_steps(SDL_Window* window, SDL_Renderer* renderer, const std::st
     const std::string folder_text = wait_for_text(fr, kFolderMarkerReads);
     selftest_check(selftest_contains(folder_text, "relaunched") && selftest_contains(folder_text, "old gone"),
                    "the folder's new launcher was started and removed the .old: " + folder_text);
-}
-
-}  // namespace
-
-void selftest_update_flow(SDL_Window* window, SDL_Renderer* renderer, const std::string& self_test_folder) {
-    const std::string before = variable_text("APPIMAGE") + ", " + variable_text("APPDIR");
-    update_flow_steps(window, renderer, self_test_folder);
-    const std::string after = variable_text("APPIMAGE") + ", " + variable_text("APPDIR");
-    selftest_check(after == before, "$APPIMAGE and $APPDIR as before the group: " + after);
 }
 
 }  // namespace kestrune

@@ -42,12 +42,12 @@ ReleaseTree make_release_tree(const std::string& parent, bool with_game) {
     ReleaseTree tree{parent, "quilmo-9.9.9-windows-x86_64"};
     const std::string root = tree.folder();
     for (const char* sub : {"mods/a", "mods/b", "LICENSES"}) create_directories(path_join(root, sub), nullptr);
-    selftest_write_text(path_join(root, "quilmo-launcher"), "new launcher");
-    if (with_game) selftest_write_text(path_join(root, "quilmo"), "new game");
-    selftest_write_text(path_join(root, "README.txt"), "new readme");
-    selftest_write_text(path_join(root, "mods/a/mod.json"), "new a");
-    selftest_write_text(path_join(root, "mods/b/mod.json"), "new b");
-    selftest_write_text(path_join(root, "LICENSES/SDL3.txt"), "license");
+    write_fixture(path_join(root, "quilmo-launcher"), "new launcher");
+    if (with_game) write_fixture(path_join(root, "quilmo"), "new game");
+    write_fixture(path_join(root, "README.txt"), "new readme");
+    write_fixture(path_join(root, "mods/a/mod.json"), "new a");
+    write_fixture(path_join(root, "mods/b/mod.json"), "new b");
+    write_fixture(path_join(root, "LICENSES/SDL3.txt"), "license");
     return tree;
 }
 
@@ -112,7 +112,7 @@ void test_update_appimage(const std::string& folder) {
     const std::string text = poll_marker(marker, 400);
     update_check(text.find("relaunched") != std::string::npos, "the new AppImage ran (it is executable): " + text);
 
-    selftest_write_text(plan.staging, "left over");
+    write_fixture(plan.staging, "left over");
     update_cleanup(system, "");
     update_check(!exists(plan.staging) && path_is_file(appimage),
                  "cleanup: a temporary file beside the AppImage is removed");
@@ -128,7 +128,7 @@ void test_update_install(const std::string& folder, const std::string& tar) {
         {"README.txt", "old readme"},        {"mods/a/mod.json", "old a"},
         {"mods/user/mod.json", "the user's"}, {"notes.txt", "the user's notes"},
     };
-    for (const auto& file : old_files) selftest_write_text(path_join(install, file[0]), file[1]);
+    for (const auto& file : old_files) write_fixture(path_join(install, file[0]), file[1]);
     UpdateSystem system;
     system.os_kind = 2;
     system.folder = install;
@@ -148,7 +148,7 @@ void test_update_install(const std::string& folder, const std::string& tar) {
     context.snapshot = snapshot_tree(install);
     expect_unchanged(context, install_update(plan, plan.download, kZeroDigest, {}, false), "a wrong digest", "damaged");
     const std::string junk = path_join(downloads, "junk.zip");
-    selftest_write_text(junk, "not a zip");
+    write_fixture(junk, "not a zip");
     expect_unchanged(context, install_update(plan, junk, release_digest_of(junk), {}, false), "a file tar cannot unpack",
                      "cannot unpack");
     expect_unchanged(context, install_update(plan, no_game_zip, release_digest_of(no_game_zip), {}, false),
@@ -159,7 +159,7 @@ void test_update_install(const std::string& folder, const std::string& tar) {
                      "cannot unpack");
 
     const std::string licenses = path_join(install, "LICENSES");
-    selftest_write_text(licenses, "a file in the way");
+    write_fixture(licenses, "a file in the way");
     const TreeSnapshot in_the_way = snapshot_tree(install);
     InstallResult result = install_update(plan, plan.download, digest, {}, false);
     update_check(!result.installed && result.message.find("as a file where the release has a folder") != std::string::npos &&
@@ -197,7 +197,7 @@ void test_update_install(const std::string& folder, const std::string& tar) {
                  "cleanup: the .old and a stale staging folder are removed");
     const std::string left = path_join(plan.staging, "old/README.txt");
     create_directories(path_dir(left), nullptr);
-    selftest_write_text(left, "not put back");
+    write_fixture(left, "not put back");
     update_cleanup(system, "");
     update_check(selftest_read_text(left) == "not put back",
                  "cleanup: a staging folder holding files a failed rollback left is kept");
@@ -214,8 +214,8 @@ void test_update_running(const std::string& folder, const std::string& tar) {
 
     const std::string launcher = path_join(install, "quilmo-launcher");
     const bool copied = copy_own_executable(launcher, "");
-    selftest_write_text(path_join(install, "quilmo"), "old game");
-    selftest_write_text(path_join(install, "notes.txt"), "the user's notes");
+    write_fixture(path_join(install, "quilmo"), "old game");
+    write_fixture(path_join(install, "notes.txt"), "the user's notes");
     const ReleaseTree release = make_release_tree(path_join(folder, "package"), true);
     update_check(copied, "the installed launcher (a copy of this executable)");
     update_check(copy_own_executable(path_join(release.folder(), "quilmo-launcher"), kNewBuildStamp),

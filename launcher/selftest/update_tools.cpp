@@ -17,6 +17,10 @@ namespace kestrune {
 
 bool update_check(bool ok, const std::string& label) { return selftest_check(ok, "update: " + label); }
 
+void write_fixture(const std::string& path, const std::string& content) {
+    SDL_SaveFile(path.c_str(), content.data(), content.size());
+}
+
 bool copy_own_executable(const std::string& path, const std::string& tail) {
     if (!SDL_CopyFile(selftest_launcher_exe().c_str(), path.c_str())) return false;
     chmod(path.c_str(), 0755);

@@ -13,6 +13,9 @@ inline constexpr char kNewBuildStamp[] = "\nkestrune-selftest-new-build\n";
 // One check of the group; a failure prints "self-test: FAILED: update: <label>".
 bool update_check(bool ok, const std::string& label);
 
+// A fixture file written whole (SDL_SaveFile): a set-up step, no check of its own; a write
+// that fails fails the checks that depend on it.
+void write_fixture(const std::string& path, const std::string& content);
 // A copy of this launcher at path, mode 0755, with tail appended when it is not empty.
 bool copy_own_executable(const std::string& path, const std::string& tail);
 // $QLM_SELFTEST_TAR when set (empty: the launcher itself), else bsdtar on $PATH, else the

@@ -15,6 +15,8 @@
 #include "settings/bindings.h"
 #include "settings/json_value.h"
 #include "support/imgui_driver.h"
+#include "support/page_picture.h"
+#include "support/test_support.h"
 
 namespace { namespace QLM_UNIT {
 
@@ -112,17 +114,27 @@ TEST_F(MenuFrame, TabKeysLeaveNoNavigationFrame) {
     }
 }
 
-TEST_F(MenuFrame, TheTabListShowsEveryTabAndAClickChoosesOne) {
-    const UiFrame& f = ui.frame();
-    for (const char* tab : {"Game", "Settings", "Controls", "Mods"}) EXPECT_NE(f.find(tab), nullptr) << tab;
-    // The names keep the window padding from the list's edge, as the pages' lists do.
-    const ImGuiWindow* list = nullptr;
+// The tab list at two scales: the region names no padding of its own, so its names start at its
+// left edge; the picture test below shows its rows lit across it.
+const ImGuiWindow* tab_list_window() {
     for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows)
-        if (std::string(window->Name).find("/nav_") != std::string::npos) list = window;
-    ASSERT_NE(list, nullptr);
-    for (const char* tab : {"Game", "Settings", "Controls", "Mods"}) {
-        ASSERT_NE(f.run_of(tab), nullptr) << tab;
-        EXPECT_GE(f.run_of(tab)->min.x - list->Pos.x, ImGui::GetStyle().WindowPadding.x) << tab;
+        if (std::string(window->Name).find("/nav_") != std::string::npos) return window;
+    return nullptr;
+}
+
+TEST_F(MenuFrame, TheTabListShowsEveryTabAndAClickChoosesOne) {
+    for (float scale : {1.0f, 2.0f}) {
+        m.scale = scale;
+        kestrune::apply_ui_style(scale);
+        const UiFrame& f = ui.frames(2);
+        const ImGuiWindow* list = tab_list_window();
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->Size.x, 130 * scale);
+        for (const char* tab : {"Game", "Settings", "Controls", "Mods"}) {
+            ASSERT_NE(f.find(tab), nullptr) << tab;
+            ASSERT_NE(f.run_of(tab), nullptr) << tab;
+            EXPECT_LT(f.run_of(tab)->min.x - list->Pos.x, 2 * scale) << tab << " at scale " << scale;
+        }
     }
     ASSERT_TRUE(ui.click("Controls"));
     EXPECT_EQ(m.tab, MENU_TAB_CONTROLS);
@@ -194,6 +206,48 @@ TEST_F(MenuFrame, ResumeTakesTheKeyboardFocusOnceAfterOpening) {
     const UiItem* resume = f.find("Resume");
     ASSERT_NE(resume, nullptr);
     EXPECT_EQ(ImGui::GetCurrentContext()->NavId, resume->id);
+}
+
+// The menu drawn by SDL's software renderer (menu_tabs.png in the test's scratch folder): the
+// chosen tab is lit from the list's left edge to its right one, an unchosen one is not.
+TEST(MenuFramePicture, TheChosenTabIsLitAcrossTheWholeList) {
+    PagePicture host(1280, 720, 1.0f);
+    ASSERT_TRUE(host.ok()) << host.error();
+    MenuState m;
+    m.scale = 1;
+    m.settings_present = true;
+    m.open = true;
+    ImVec2 pos, size;
+    float row = 0, spacing = 0;
+    const std::string path = make_scratch_dir() + "/menu_tabs.png";
+    ASSERT_TRUE(host.write(path,
+                           [&] {
+                               menu_draw(m);
+                               // Over the host's own window, as over the game's picture.
+                               ImGui::BringWindowToDisplayFront(ImGui::FindWindowByName("##menu"));
+                               const ImGuiWindow* list = tab_list_window();
+                               ASSERT_NE(list, nullptr);
+                               pos = list->Pos;
+                               size = list->Size;
+                               row = 1.2f * ImGui::GetFrameHeight();
+                               spacing = ImGui::GetStyle().ItemSpacing.y;
+                           },
+                           3))
+        << host.error();
+    const auto pixel = [&](float x, float y) {
+        const uint8_t* px = &host.rgba()[(static_cast<size_t>(y) * 1280 + static_cast<size_t>(x)) * 4];
+        return static_cast<uint32_t>(px[0]) << 16 | px[1] << 8 | px[2];
+    };
+    // The rows' middles (the list's rounded corners are above them); the list's last column is
+    // smoothed, so its edge is taken one pixel in.
+    const float game = pos.y + row / 2, mods = pos.y + 3 * (row + spacing) + row / 2;
+    const float left = pos.x, right = pos.x + size.x - 2, clear = pos.x + size.x * 3 / 4;
+    const uint32_t lit = pixel(clear, game);
+    EXPECT_NE(lit, pixel(clear, mods)) << "the chosen row is lit, the others are not: " << path;
+    EXPECT_EQ(pixel(left, game), lit) << "lit from the list's left edge: " << path;
+    EXPECT_EQ(pixel(right, game), lit) << "lit to the list's right edge: " << path;
+    EXPECT_NE(pixel(left - 1, game), lit) << "and no further: " << path;
+    EXPECT_NE(pixel(right + 2, game), lit) << "and no further: " << path;
 }
 
 }}  // namespace

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <iterator>
+#include <string>
+
 #include "support/imgui_driver.h"
 
 namespace kestrune {
@@ -107,7 +113,8 @@ TEST(UiStyle, ColourTableOverTheDarkPreset) {
         {"Header", ImGuiCol_Header, rgb_color(UI_ACCENT, 0.22f)},
         {"TabSelected", ImGuiCol_TabSelected, rgb_color(UI_ACCENT, 0.30f)},
         {"NavCursor", ImGuiCol_NavCursor, rgb_color(UI_ACCENT)},
-        {"PlotHistogram, a progress bar's fill", ImGuiCol_PlotHistogram, rgb_color(UI_ACCENT)},
+        {"PlotHistogram, a progress bar's fill, keeps the dark preset's", ImGuiCol_PlotHistogram,
+         dark.Colors[ImGuiCol_PlotHistogram]},
         {"ModalWindowDimBg", ImGuiCol_ModalWindowDimBg, ImVec4(0, 0, 0, 0.45f)},
         {"PlotLines keeps the dark preset's", ImGuiCol_PlotLines, dark.Colors[ImGuiCol_PlotLines]},
         {"ResizeGrip keeps the dark preset's", ImGuiCol_ResizeGrip, dark.Colors[ImGuiCol_ResizeGrip]},
@@ -116,7 +123,7 @@ TEST(UiStyle, ColourTableOverTheDarkPreset) {
     EXPECT_EQ(style.SelectableTextAlign.y, 0.5f);
 }
 
-TEST(UiStyle, AProgressBarFillsInTheAccent) {
+TEST(UiStyle, AProgressBarFillsInTheDarkPresetsColourNotTheAccent) {
     ImguiDriver ui([] { ImGui::ProgressBar(0.5f, ImVec2(300, 0), "SHA-1 50%"); });
     apply_ui_style(1.0f);
     const UiFrame& f = ui.frames(2);
@@ -125,7 +132,95 @@ TEST(UiStyle, AProgressBarFillsInTheAccent) {
     UiItem bar;
     bar.min = ImVec2(text->min.x - 150, text->min.y - 10);
     bar.max = ImVec2(text->max.x + 150, text->max.y + 10);
-    EXPECT_TRUE(f.fills(bar, ImGui::ColorConvertFloat4ToU32(rgb_color(UI_ACCENT))));
+    ImGuiStyle dark;
+    ImGui::StyleColorsDark(&dark);
+    EXPECT_TRUE(f.fills(bar, ImGui::ColorConvertFloat4ToU32(dark.Colors[ImGuiCol_PlotHistogram])));
+    EXPECT_FALSE(f.fills(bar, ImGui::ColorConvertFloat4ToU32(rgb_color(UI_ACCENT))));
+}
+
+// Every field of Dear ImGui's style, where it lies in the record and how it is aligned; the
+// fields' order is the record's.
+struct StyleField {
+    const char* name;
+    size_t offset, size, align;
+};
+#define QLM_STYLE_FIELD(f) \
+    StyleField { #f, offsetof(ImGuiStyle, f), sizeof(ImGuiStyle::f), alignof(decltype(ImGuiStyle::f)) }
+const StyleField STYLE_FIELDS[] = {
+    QLM_STYLE_FIELD(FontSizeBase), QLM_STYLE_FIELD(FontScaleMain), QLM_STYLE_FIELD(FontScaleDpi),
+    QLM_STYLE_FIELD(Alpha), QLM_STYLE_FIELD(DisabledAlpha), QLM_STYLE_FIELD(WindowPadding),
+    QLM_STYLE_FIELD(WindowRounding), QLM_STYLE_FIELD(WindowBorderSize), QLM_STYLE_FIELD(WindowBorderHoverPadding),
+    QLM_STYLE_FIELD(WindowMinSize), QLM_STYLE_FIELD(WindowTitleAlign), QLM_STYLE_FIELD(WindowMenuButtonPosition),
+    QLM_STYLE_FIELD(ChildRounding), QLM_STYLE_FIELD(ChildBorderSize), QLM_STYLE_FIELD(PopupRounding),
+    QLM_STYLE_FIELD(PopupBorderSize), QLM_STYLE_FIELD(FramePadding), QLM_STYLE_FIELD(FrameRounding),
+    QLM_STYLE_FIELD(FrameBorderSize), QLM_STYLE_FIELD(ItemSpacing), QLM_STYLE_FIELD(ItemInnerSpacing),
+    QLM_STYLE_FIELD(CellPadding), QLM_STYLE_FIELD(TouchExtraPadding), QLM_STYLE_FIELD(IndentSpacing),
+    QLM_STYLE_FIELD(ColumnsMinSpacing), QLM_STYLE_FIELD(ScrollbarSize), QLM_STYLE_FIELD(ScrollbarRounding),
+    QLM_STYLE_FIELD(GrabMinSize), QLM_STYLE_FIELD(GrabRounding), QLM_STYLE_FIELD(LogSliderDeadzone),
+    QLM_STYLE_FIELD(ImageBorderSize), QLM_STYLE_FIELD(TabRounding), QLM_STYLE_FIELD(TabBorderSize),
+    QLM_STYLE_FIELD(TabMinWidthBase), QLM_STYLE_FIELD(TabMinWidthShrink),
+    QLM_STYLE_FIELD(TabCloseButtonMinWidthSelected), QLM_STYLE_FIELD(TabCloseButtonMinWidthUnselected),
+    QLM_STYLE_FIELD(TabBarBorderSize), QLM_STYLE_FIELD(TabBarOverlineSize), QLM_STYLE_FIELD(TableAngledHeadersAngle),
+    QLM_STYLE_FIELD(TableAngledHeadersTextAlign), QLM_STYLE_FIELD(TreeLinesFlags), QLM_STYLE_FIELD(TreeLinesSize),
+    QLM_STYLE_FIELD(TreeLinesRounding), QLM_STYLE_FIELD(ColorButtonPosition), QLM_STYLE_FIELD(ButtonTextAlign),
+    QLM_STYLE_FIELD(SelectableTextAlign), QLM_STYLE_FIELD(SeparatorTextBorderSize), QLM_STYLE_FIELD(SeparatorTextAlign),
+    QLM_STYLE_FIELD(SeparatorTextPadding), QLM_STYLE_FIELD(DisplayWindowPadding),
+    QLM_STYLE_FIELD(DisplaySafeAreaPadding), QLM_STYLE_FIELD(MouseCursorScale), QLM_STYLE_FIELD(AntiAliasedLines),
+    QLM_STYLE_FIELD(AntiAliasedLinesUseTex), QLM_STYLE_FIELD(AntiAliasedFill), QLM_STYLE_FIELD(CurveTessellationTol),
+    QLM_STYLE_FIELD(CircleTessellationMaxError),
+    QLM_STYLE_FIELD(Colors), QLM_STYLE_FIELD(HoverStationaryDelay), QLM_STYLE_FIELD(HoverDelayShort),
+    QLM_STYLE_FIELD(HoverDelayNormal), QLM_STYLE_FIELD(HoverFlagsForTooltipMouse),
+    QLM_STYLE_FIELD(HoverFlagsForTooltipNav), QLM_STYLE_FIELD(_MainScale), QLM_STYLE_FIELD(_NextFrameFontSizeBase),
+};
+#undef QLM_STYLE_FIELD
+
+// The fields the look sets (its colours are compared one by one); the size the next frame
+// starts with is how the text size reaches a frame that is under way.
+const std::string LOOK_FIELDS[] = {"WindowPadding", "WindowRounding", "WindowBorderSize", "ChildRounding",
+                                   "ChildBorderSize", "PopupRounding", "FramePadding", "FrameRounding",
+                                   "ItemSpacing", "GrabRounding", "SelectableTextAlign", "FontSizeBase",
+                                   "FontScaleDpi", "Colors", "_NextFrameFontSizeBase"};
+const ImGuiCol LOOK_COLORS[] = {
+    ImGuiCol_Text, ImGuiCol_TextDisabled, ImGuiCol_WindowBg, ImGuiCol_ChildBg, ImGuiCol_PopupBg, ImGuiCol_Border,
+    ImGuiCol_FrameBg, ImGuiCol_FrameBgHovered, ImGuiCol_FrameBgActive, ImGuiCol_TitleBg, ImGuiCol_TitleBgActive,
+    ImGuiCol_ScrollbarBg, ImGuiCol_ScrollbarGrab, ImGuiCol_CheckMark, ImGuiCol_SliderGrab,
+    ImGuiCol_SliderGrabActive, ImGuiCol_Button, ImGuiCol_ButtonHovered, ImGuiCol_ButtonActive, ImGuiCol_Header,
+    ImGuiCol_HeaderHovered, ImGuiCol_HeaderActive, ImGuiCol_Separator, ImGuiCol_TabHovered, ImGuiCol_Tab,
+    ImGuiCol_TabSelected, ImGuiCol_TabSelectedOverline, ImGuiCol_TabDimmed, ImGuiCol_TabDimmedSelected,
+    ImGuiCol_TextSelectedBg, ImGuiCol_NavCursor, ImGuiCol_ModalWindowDimBg,
+};
+
+// The list names every field: each begins where the one before it ends, past the padding its
+// alignment asks, and the last ends the record.
+TEST(UiStyle, TheStyleFieldsListCoversTheWholeRecord) {
+    size_t end = 0;
+    for (const StyleField& f : STYLE_FIELDS) {
+        EXPECT_EQ(f.offset, (end + f.align - 1) / f.align * f.align) << f.name << ": a field before it is not listed";
+        end = f.offset + f.size;
+    }
+    EXPECT_EQ((end + alignof(ImGuiStyle) - 1) / alignof(ImGuiStyle) * alignof(ImGuiStyle), sizeof(ImGuiStyle))
+        << "a field after the last listed one";
+}
+
+TEST(UiStyle, EveryFieldTheLookDoesNotSetIsTheDarkDefaultsAtTheScale) {
+    ImguiDriver ui;
+    for (float scale : {1.0f, 2.0f, 1.5f, 1.0f}) {
+        apply_ui_style(scale);
+        const ImGuiStyle& got = ImGui::GetStyle();
+        ImGuiStyle want;
+        ImGui::StyleColorsDark(&want);
+        want.ScaleAllSizes(scale);
+        for (const StyleField& f : STYLE_FIELDS) {
+            if (std::find(std::begin(LOOK_FIELDS), std::end(LOOK_FIELDS), f.name) != std::end(LOOK_FIELDS)) continue;
+            const char* got_bytes = reinterpret_cast<const char*>(&got) + f.offset;
+            const char* want_bytes = reinterpret_cast<const char*>(&want) + f.offset;
+            EXPECT_EQ(memcmp(got_bytes, want_bytes, f.size), 0) << f.name << " at scale " << scale;
+        }
+        for (ImGuiCol slot = 0; slot < ImGuiCol_COUNT; slot++) {
+            if (std::find(std::begin(LOOK_COLORS), std::end(LOOK_COLORS), slot) != std::end(LOOK_COLORS)) continue;
+            expect_color(got.Colors[slot], want.Colors[slot], ImGui::GetStyleColorName(slot));
+        }
+    }
 }
 
 }}  // namespace

@@ -655,19 +655,18 @@ TEST_F(AppDisc, CancelAndTheLaunchersEndKillTheIdentificationAtOnce) {
         ASSERT_GT(pid, 0);
         ASSERT_FALSE(process_gone(pid));
         if (by_cancel) {
-            // The page: the whole BIN hashed, in a bar of the accent, and what runs now.
+            // The page: the whole BIN hashed, in a bar of the dark preset's fill, and what runs now.
             const std::string shot = folder + "/identifying.png";
             ASSERT_TRUE(app->frame(shot.c_str()));
             png_pixels picture = {};
             char err[256] = "";
             ASSERT_EQ(png_read_rgba(shot.c_str(), 4096, 4096, &picture, err, sizeof err), 1) << err;
-            int accent = 0;
-            for (int32_t p = 0; p < picture.width * picture.height; p++) {
-                const uint8_t* px = picture.rgba + static_cast<size_t>(p) * 4;
-                accent += px[0] == 0xE8 && px[1] == 0x87 && px[2] == 0x3A;
-            }
+            ImGuiStyle dark;
+            ImGui::StyleColorsDark(&dark);
+            const ImU32 fill = ImGui::ColorConvertFloat4ToU32(dark.Colors[ImGuiCol_PlotHistogram]);
+            const uint32_t rgb = (fill & 0xFF) << 16 | (fill >> 8 & 0xFF) << 8 | (fill >> 16 & 0xFF);
+            EXPECT_GT(launcher_picture_count(picture, rgb), 5000) << "the full progress bar";
             png_pixels_free(&picture);
-            EXPECT_GT(accent, 5000) << "the full progress bar";
         }
         const Uint64 start = SDL_GetTicks();
         if (by_cancel) {
