@@ -6,10 +6,11 @@
 #include <backends/imgui_impl_sdlrenderer3.h>
 #include <imgui.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "launcher/play_page.h"
+#include "launcher/status_line.h"
 #include "menu/page_controls.h"
 #include "menu/page_mods.h"
 #include "menu/page_video.h"
@@ -41,33 +42,6 @@ bool write_screenshot(SDL_Renderer* renderer, const char* path, std::string& err
     SDL_DestroySurface(rgba);
     if (!written) error = err;
     return written;
-}
-
-float width_of(const std::string& text) { return ImGui::CalcTextSize(text.c_str()).x; }
-
-// A settings warning cut to room. Its end, from its last "; " (what is done about it; else from
-// its last ": ", the reason), stays whole: a path at its front loses its own front first, down
-// to its file name, then the words before that end lose their end.
-std::string fit_warning(const std::string& text, float room) {
-    if (width_of(text) <= room) return text;
-    size_t end_at = text.rfind("; ");
-    if (end_at == std::string::npos) end_at = text.rfind(": ");
-    if (end_at == std::string::npos) return fit_text(text, room);
-    const std::string end = text.substr(end_at);
-    std::string front = text.substr(0, end_at);
-    if (front.starts_with("/")) {
-        const size_t path_end = std::min(front.find(": "), front.size());
-        const size_t name_at = front.rfind('/', path_end - 1);
-        for (size_t offset = 1; offset <= name_at; offset++) {
-            if ((static_cast<unsigned char>(front[offset]) & 0xC0) == 0x80) continue;  // inside a UTF-8 character
-            const std::string candidate = "..." + front.substr(offset);
-            if (width_of(candidate + end) <= room) return candidate + end;
-        }
-        front = "..." + front.substr(name_at);
-    }
-    const float front_room = room - width_of(end);
-    if (front_room < width_of("...")) return fit_text("..." + end, room);
-    return fit_text(front, front_room) + end;
 }
 
 }  // namespace
@@ -257,29 +231,27 @@ void App::draw_header() {
 void App::draw_status_bar() {
     const std::string problem = status_message();
     if (!problem.empty()) {
-        ImGui::TextColored(rgb_color(UI_WARNING), "%s", problem.c_str());
+        draw_problem_line("", problem, "", problem);
     } else if (const std::vector<std::string> warnings = settings_warnings(); !warnings.empty()) {
         draw_settings_warnings(warnings);
     } else if (!settings_dir.dir.empty()) {
         fit_text_front("Settings: ", settings_file->path);
     } else {
-        ImGui::TextColored(rgb_color(UI_WARNING), "No settings directory: %s", settings_dir.error.c_str());
+        const std::string line = "No settings directory: " + settings_dir.error;
+        draw_problem_line("No settings directory: ", settings_dir.error, "",
+                          line + "\n" + no_settings_dir_step());
     }
 }
 
-// The first warning on the one line there is, cut to fit with its end kept, and how many more
+// The first warning on the one line there is, cut to fit with its cause kept, and how many more
 // there are; all of them in a tooltip.
 void App::draw_settings_warnings(const std::vector<std::string>& warnings) {
     const std::string more = warnings.size() > 1 ? " (and " + std::to_string(warnings.size() - 1) +
                                                        " more at the end of the Settings page)"
                                                  : "";
-    const std::string prefix = "Settings: ";
-    const float room = ImGui::GetContentRegionAvail().x - width_of(more) - width_of(prefix);
-    const std::string line = prefix + fit_warning(warnings[0], room) + more;
-    ImGui::TextColored(rgb_color(UI_WARNING), "%s", line.c_str());
     std::string all;
     for (const std::string& warning : warnings) all += (all.empty() ? "" : "\n") + warning;
-    ImGui::SetItemTooltip("%s", all.c_str());
+    draw_problem_line("Settings: ", warnings[0], more, all);
 }
 
 void App::handle_event(const SDL_Event& event) {

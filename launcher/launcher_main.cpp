@@ -60,7 +60,7 @@ std::string option_error(const std::string& arg, const char* value) {
 void launcher_usage(const char* program) {
     std::fprintf(stderr,
                  "usage: %s [--config-dir DIR] [--game PATH] [--no-update-check] [--update-repository OWNER/NAME]\n"
-                 "       [--self-test DIR]\n"
+                 "       [--self-test DIR] [-h | --help]\n"
                  "  --config-dir DIR  the settings directory (else $%s, portable.txt beside the launcher, a\n"
                  "                    settings.json in the current directory, the per-user directory)\n"
                  "  --game PATH       the game's executable (else $%s, %s beside the launcher,\n"
@@ -70,7 +70,8 @@ void launcher_usage(const char* program) {
                  "                    update from this repository's releases, not this build's (%s); \"\": none\n"
                  "  --self-test DIR   run the self-test (it writes into DIR/launcher-self-test/, replacing it),\n"
                  "                    in a window of any video driver: $QLM_SELFTEST_VIDEO_DRIVER chooses one\n"
-                 "                    (offscreen needs no display; CI runs it in Xvfb); exit 0 = passed\n",
+                 "                    (offscreen needs no display; CI runs it in Xvfb); exit 0 = passed\n"
+                 "  -h, --help        this text; exit 0\n",
                  program, "QLM_CONFIG_DIR", "QLM_GAME", "quilmo", "quilmo",
                  kUpdateRepository[0] != '\0' ? kUpdateRepository : "none");
 }

@@ -42,6 +42,11 @@ const char* play_block_text(PlayBlock block) {
     return "";
 }
 
+const char* no_settings_dir_step() {
+    return "Start the launcher with --config-dir DIR (a folder you can write to), or with $XDG_DATA_HOME set to a "
+           "writable folder.";
+}
+
 std::string crash_copy_text(const LauncherPlay& play) {
     std::string text = std::string("quilmo-launcher ") + port_version + " (" + port_commit + ") on " +
                        SDL_GetPlatform() + "\n";
@@ -102,7 +107,13 @@ void App::draw_play_page() {
                            kGameFileName, "QLM_GAME");
         for (const std::string& candidate : play.game_candidates) ImGui::BulletText("%s", candidate.c_str());
     } else if (block != PLAY_READY) {
-        ImGui::TextDisabled("%s", play_block_text(block));
+        // Wrapped: the page may be narrower than the line.
+        ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
+        if (block == PLAY_NO_SETTINGS_DIR)
+            ImGui::TextWrapped("%s %s", play_block_text(block), no_settings_dir_step());
+        else
+            ImGui::TextWrapped("%s", play_block_text(block));
+        ImGui::PopStyleColor();
     }
     draw_crash_panel();
 }

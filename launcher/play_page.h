@@ -24,6 +24,9 @@ PlayBlock play_block(const LauncherPlay& play, int32_t disc_state, int32_t setti
 // The disabled line under the Play button; "" for PLAY_READY and PLAY_NO_GAME (which lists
 // the paths looked at instead).
 const char* play_block_text(PlayBlock block);
+// What to do without a settings directory: the Play page says it after its line, the status
+// line's tooltip after the reason.
+const char* no_settings_dir_step();
 
 // The launcher and platform, the game and its version, the command, the result, the crash
 // report, the last lines and where the whole output is, as one text for a problem report.

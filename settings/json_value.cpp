@@ -241,6 +241,38 @@ bool json_erase(JsonValue& value, std::string_view key) {
     return true;
 }
 
+void json_merge_changes(JsonValue& target, const JsonValue& before, const JsonValue& after) {
+    static const JsonValue none = json_object();
+    if (before.type != JSON_OBJECT || after.type != JSON_OBJECT) {
+        if (!json_equal(before, after)) target = after;
+        return;
+    }
+    for (const JsonMember& m : after.members) {
+        const JsonValue* was = json_find_const(before, m.key);
+        if (was != nullptr && json_equal(*was, m.value)) continue;
+        if (m.value.type != JSON_OBJECT || (was != nullptr && was->type != JSON_OBJECT)) {
+            json_set(target, m.key, m.value);
+            continue;
+        }
+        // Only the changes inside: an object that target lacks is made for them, and goes again
+        // when they were removals only.
+        JsonValue& there = json_object_member(target, m.key);
+        json_merge_changes(there, was != nullptr ? *was : none, m.value);
+        if (there.members.empty() && !m.value.members.empty()) json_erase(target, m.key);
+    }
+    for (const JsonMember& m : before.members) {
+        if (json_find_const(after, m.key) != nullptr) continue;
+        JsonValue* there = json_find(target, m.key);
+        if (there == nullptr) continue;
+        if (m.value.type == JSON_OBJECT && there->type == JSON_OBJECT) {
+            json_merge_changes(*there, m.value, none);
+            if (there->members.empty()) json_erase(target, m.key);
+        } else {
+            json_erase(target, m.key);
+        }
+    }
+}
+
 JsonValue json_from_tree(const json_node* node) {
     JsonValue v;
     if (!node) return v;

@@ -56,6 +56,11 @@ JsonValue& json_object_member(JsonValue& value, std::string_view key);
 void json_push(JsonValue& value, JsonValue new_value);
 // Removes the first member with the key, keeping the order of the others.
 bool json_erase(JsonValue& value, std::string_view key);
+// Applies to target what changed from before to after, member by member: a member added or
+// changed in after is set in target, one that after lost is erased from it. Objects on both
+// sides are compared inside, so target keeps every member that neither touched; an object that
+// the erasing leaves empty goes too. Arrays and scalars are replaced whole.
+void json_merge_changes(JsonValue& target, const JsonValue& before, const JsonValue& after);
 
 JsonValue json_from_tree(const json_node* node);
 // Parses a text; on failure the result is null and *error holds the reader's

@@ -1,5 +1,7 @@
 // settings.json on disk with its record and document: load with its states, save only
-// when the text changed, atomically, moving an unreadable file aside first.
+// when the text changed, atomically, moving an unreadable file aside first. Several programs
+// may hold one file (two launchers, the game's menu): a save writes this one's changes over
+// the file as it is then, so that none undoes another's.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -29,6 +31,9 @@ struct SettingsFile {
     int32_t state = SETTINGS_ABSENT;
     std::vector<std::string> messages;  // what the last load had to say
     std::string save_warning;  // what the last save, which succeeded, has to say; "" for nothing
+    // The document of text with the record written in, as a save without a change would write
+    // it: what differs from it is what this object changed, which a save merges.
+    JsonValue base = json_object();
 
     void load(const std::string& settings_dir, const std::string& name = SETTINGS_FILE_NAME);
     void load(const SettingsDir& settings_dir) { load(settings_dir.dir, settings_dir.file); }

@@ -166,6 +166,41 @@ TEST_F(MenuShell, TheSettingsTabsReadAndWriteTheGamesOwnFileWhateverItsName) {
     EXPECT_EQ(port_settings_get()->scale, 3);
 }
 
+// The launcher saves the game's file while the game runs with its menu: the menu's save keeps
+// the launcher's change beside its own, and the game applies both.
+TEST_F(MenuShell, ClosingKeepsWhatTheLauncherSavedMeanwhile) {
+    init();
+    ASSERT_EQ(m.pages.file.state, kestrune::SETTINGS_READ);
+    kestrune::SettingsFile launcher;
+    launcher.load(dir);
+    launcher.settings.video.scale = 4;
+    std::string error;
+    ASSERT_TRUE(launcher.save(&error)) << error;
+
+    StderrLog log;
+    menu_set_open(1);
+    pass();
+    m.pages.file.settings.audio.mute = true;
+    m.pages.changed = true;
+    menu_set_open(0);
+    const std::string written = read_file(dir + "/settings.json");
+    EXPECT_NE(written.find("\"mute\": true"), std::string::npos) << written;
+    EXPECT_NE(written.find("\"scale\": 4"), std::string::npos) << written;
+    EXPECT_EQ(m.pages.file.settings.video.scale, 4) << "the menu's pages show the launcher's change";
+    EXPECT_EQ(log.count("settings: applied live"), 1);
+    EXPECT_EQ(port_settings_get()->mute, 1);
+    EXPECT_EQ(port_settings_get()->scale, 4);
+
+    // And the other way: the launcher, saving after the menu, keeps the menu's change.
+    launcher.settings.video.fullscreen = true;
+    ASSERT_TRUE(launcher.save(&error)) << error;
+    kestrune::SettingsFile back;
+    back.load(dir);
+    EXPECT_TRUE(back.settings.audio.mute);
+    EXPECT_TRUE(back.settings.video.fullscreen);
+    EXPECT_EQ(back.settings.video.scale, 4);
+}
+
 // The Mods tab lists the built-in mods whose manifests the build put beside the program.
 TEST_F(MenuShell, TheModsTabListsTheBuiltInModsBesideTheProgram) {
     init();

@@ -211,5 +211,45 @@ TEST(JsonValueEdit, EqualIsDeepAndOrdered) {
     for (const Case& c : cases) EXPECT_EQ(json_equal(c.a, c.b), c.equal) << c.what;
 }
 
+// What one writer changed from its document as read goes over a document that another wrote
+// meanwhile: members of objects are merged one by one, arrays and scalars replaced whole.
+TEST(JsonValueEdit, MergeChangesKeepsWhatTheChangeDidNotTouch) {
+    struct Case {
+        const char* what;
+        const char* target, *before, *after, *merged;
+    } cases[] = {
+        {"nothing changed", R"({"a": 1, "b": 2})", R"({"a": 0})", R"({"a": 0})", R"({"a": 1, "b": 2})"},
+        {"a changed member, another's kept", R"({"a": 1, "b": 2})", R"({"a": 1})", R"({"a": 5})",
+         R"({"a": 5, "b": 2})"},
+        {"the same member: the change wins", R"({"a": 3})", R"({"a": 1})", R"({"a": 5})", R"({"a": 5})"},
+        {"an added member goes at the end", R"({"b": 2})", R"({})", R"({"a": 1})", R"({"b": 2, "a": 1})"},
+        {"inside objects", R"({"v": {"x": 1, "y": 9}, "w": 1})", R"({"v": {"x": 1, "y": 2}})",
+         R"({"v": {"x": 7, "y": 2}})", R"({"v": {"x": 7, "y": 9}, "w": 1})"},
+        {"an object added on both sides", R"({"m": {"p": {"on": true}}})", R"({})", R"({"m": {"q": {"on": true}}})",
+         R"({"m": {"p": {"on": true}, "q": {"on": true}}})"},
+        {"a removed member", R"({"a": 1, "b": 2})", R"({"a": 1, "b": 2})", R"({"b": 2})", R"({"b": 2})"},
+        {"a member removed on both sides", R"({"b": 2})", R"({"a": 1})", R"({})", R"({"b": 2})"},
+        {"a removed object keeps what another added", R"({"i": {"k": {"up": "W"}, "g": {"up": "pad:a"}}})",
+         R"({"i": {"k": {"up": "W"}}})", R"({})", R"({"i": {"g": {"up": "pad:a"}}})"},
+        {"an object emptied by the removal goes", R"({"i": {"k": {"up": "W"}}, "z": 0})", R"({"i": {"k": {"up": "W"}}})",
+         R"({})", R"({"z": 0})"},
+        {"an array is replaced whole", R"({"o": ["a", "b", "c"]})", R"({"o": ["a", "b"]})", R"({"o": ["b", "a"]})",
+         R"({"o": ["b", "a"]})"},
+        {"an object replacing a scalar", R"({"v": 1, "w": 2})", R"({"v": 1})", R"({"v": {"x": 1}})",
+         R"({"v": {"x": 1}, "w": 2})"},
+        {"a changed object where another put a scalar", R"({"v": 3})", R"({"v": {"x": 1}})", R"({"v": {"x": 2}})",
+         R"({"v": {"x": 2}})"},
+        {"a member added to an object another removed", R"({"z": 0})", R"({"m": {"a": 1}})",
+         R"({"m": {"a": 1, "b": 2}})", R"({"z": 0, "m": {"b": 2}})"},
+        {"a member removed from an object another removed", R"({"z": 0})", R"({"m": {"a": 1, "b": 2}})",
+         R"({"m": {"b": 2}})", R"({"z": 0})"},
+    };
+    for (const Case& c : cases) {
+        JsonValue target = parse(c.target);
+        json_merge_changes(target, parse(c.before), parse(c.after));
+        EXPECT_EQ(json_dump(target), json_dump(parse(c.merged))) << c.what;
+    }
+}
+
 }}  // namespace
 }  // namespace kestrune

@@ -1,14 +1,18 @@
 // settings.json on disk: the load states and their messages, the ".broken" move, the
-// newer-schema refusal and saves that leave an unchanged file alone.
+// newer-schema refusal, saves that leave an unchanged file alone, and several writers of one
+// file, each of whose changes survive the others' saves.
 #include "settings/settings_file.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
+#include "settings/mod_values.h"
 #include "settings/paths.h"
 #include "support/test_support.h"
 
@@ -258,6 +262,195 @@ TEST(SettingsFile, ALinkedFileKeepsItsLink) {
     ASSERT_EQ(lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_NE(read(real).find("\"mute\": true"), std::string::npos);
+}
+
+// Two launchers (or a launcher and the game's menu) on one folder: each read the file at its
+// start, each changed something and saved, the later last. Neither undoes the other's change; on
+// one key the later change wins; and the later writer's record takes the earlier one's change.
+TEST(SettingsFile, TwoWritersKeepEachOthersChanges) {
+    using Change = std::function<void(SettingsFile&)>;
+    struct Case {
+        const char* what;
+        std::string start;  // the file both read ("": none)
+        Change first, later;
+        std::function<void(const SettingsFile&)> expect;  // of the file as read afterwards
+    };
+    const Case cases[] = {
+        {"different keys", R"({"schema": 1})", [](SettingsFile& f) { f.settings.video.scale = 3; },
+         [](SettingsFile& f) { f.settings.audio.mute = true; },
+         [](const SettingsFile& f) {
+             EXPECT_EQ(f.settings.video.scale, 3);
+             EXPECT_TRUE(f.settings.audio.mute);
+         }},
+        {"one key: the later wins", R"({"schema": 1, "video": {"scale": 2}})",
+         [](SettingsFile& f) { f.settings.video.scale = 3; }, [](SettingsFile& f) { f.settings.video.scale = 4; },
+         [](const SettingsFile& f) { EXPECT_EQ(f.settings.video.scale, 4); }},
+        {"no file at the start", "", [](SettingsFile& f) { f.settings.disc.path = "a.cue"; },
+         [](SettingsFile& f) { f.settings.memcard2.inserted = false; },
+         [](const SettingsFile& f) {
+             EXPECT_EQ(f.settings.disc.path, "a.cue");
+             EXPECT_FALSE(f.settings.memcard2.inserted);
+         }},
+        {"a mod switched on and a binding", R"({"schema": 1})",
+         [](SettingsFile& f) { mod_enabled_write(f.document, "fast_forward", true); },
+         [](SettingsFile& f) { f.settings.input.keyboard["up"] = {"W"}; },
+         [](const SettingsFile& f) {
+             EXPECT_TRUE(mod_enabled_read(f.document, "fast_forward"));
+             EXPECT_EQ(f.settings.keyboard_binding("up"), InputList{"W"});
+         }},
+        {"a binding reset to its default and another device's binding",
+         R"({"schema": 1, "input": {"keyboard": {"up": "W"}}})",
+         [](SettingsFile& f) { f.settings.input.keyboard.erase("up"); },
+         [](SettingsFile& f) { f.settings.input.gamepad["up"] = {"south"}; },
+         [](const SettingsFile& f) {
+             EXPECT_EQ(f.settings.input.keyboard.count("up"), 0u);
+             EXPECT_EQ(f.settings.gamepad_binding("up"), InputList{"south"});
+         }},
+        {"two mods, one switched off", R"({"schema": 1, "mods": {"a": {"enabled": true}}})",
+         [](SettingsFile& f) { mod_enabled_write(f.document, "a", false); },
+         [](SettingsFile& f) { mod_enabled_write(f.document, "b", true); },
+         [](const SettingsFile& f) {
+             EXPECT_FALSE(mod_enabled_read(f.document, "a"));
+             EXPECT_TRUE(mod_enabled_read(f.document, "b"));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = make_scratch_dir();
+        if (!c.start.empty()) write(path_join(dir, "settings.json"), c.start);
+        SettingsFile first, later;
+        first.load(dir);
+        later.load(dir);
+        c.first(first);
+        c.later(later);
+        std::string error;
+        ASSERT_TRUE(first.save(&error)) << error;
+        ASSERT_TRUE(later.save(&error)) << error;
+        SettingsFile back;
+        back.load(dir);
+        EXPECT_TRUE(back.messages.empty()) << back.messages[0];
+        c.expect(back);
+        c.expect(later);  // the later one's record holds the earlier one's change
+        EXPECT_EQ(later.text, read(back.path)) << "what it wrote is what it holds";
+
+        // The earlier one saves again: with no new change it writes nothing; with one, that
+        // change alone goes over the file, and the later one's stay.
+        const std::string both = read(back.path);
+        ASSERT_TRUE(first.save(&error)) << error;
+        EXPECT_EQ(read(back.path), both);
+        first.settings.video.fullscreen = true;
+        ASSERT_TRUE(first.save(&error)) << error;
+        back.load(dir);
+        c.expect(back);
+        EXPECT_TRUE(back.settings.video.fullscreen);
+    }
+}
+
+// The file changed by another program (an editor, the game's menu) between this one's load and
+// its save: the save keeps everything the other wrote (also keys it does not know, in their
+// places) and adds its own change. A file another
+// program made unreadable is moved aside, one it removed is written anew, and one of a newer
+// schema is left alone.
+TEST(SettingsFile, AFileChangedByAnotherProgramKeepsItsChanges) {
+    const std::string start = "{\"schema\": 1, \"video\": {\"scale\": 2}}";
+    struct Case {
+        const char* what;
+        std::string meanwhile;  // "": the file removed
+        bool saved;
+        std::string broken;  // what settings.json.broken holds afterwards ("": none)
+        int32_t scale;       // of the file afterwards
+    } cases[] = {
+        {"a value changed and keys added",
+         "{\"watchdog\": 30, \"schema\": 1, \"video\": {\"scale\": 5, \"window\": [640, 480]}, \"later\": {\"x\": 1}}", true, "",
+         5},
+        {"made unreadable", "{\"video\": ", true, "{\"video\": ", 2},
+        {"removed", "", true, "", 2},
+        {"a newer schema", "{\"schema\": 2, \"video\": {\"scale\": 7}}", false, "", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string dir = make_scratch_dir();
+        const std::string path = path_join(dir, "settings.json");
+        write(path, start);
+        SettingsFile file;
+        file.load(dir);
+        file.settings.audio.mute = true;
+        if (c.meanwhile.empty())
+            ASSERT_EQ(unlink(path.c_str()), 0);
+        else
+            write(path, c.meanwhile);
+        std::string error;
+        EXPECT_EQ(file.save(&error), c.saved) << error;
+        if (!c.saved) {
+            EXPECT_EQ(error, path + " has a newer schema: not written");
+            EXPECT_EQ(read(path), c.meanwhile);
+            continue;
+        }
+        EXPECT_EQ(path_is_file(path + ".broken"), !c.broken.empty());
+        if (!c.broken.empty()) {
+            EXPECT_EQ(read(path + ".broken"), c.broken);
+        }
+        SettingsFile back;
+        back.load(dir);
+        EXPECT_EQ(back.settings.video.scale, c.scale);
+        EXPECT_TRUE(back.settings.audio.mute);
+        EXPECT_EQ(file.settings.video.scale, c.scale) << "the record takes the other's change";
+    }
+    // The keys the other program wrote keep their values, and their places.
+    const std::string dir = make_scratch_dir();
+    write(path_join(dir, "settings.json"), start);
+    SettingsFile file;
+    file.load(dir);
+    file.settings.audio.mute = true;
+    write(path_join(dir, "settings.json"), cases[0].meanwhile);
+    ASSERT_TRUE(file.save(nullptr));
+    const std::string text = read(path_join(dir, "settings.json"));
+    EXPECT_EQ(text.rfind("{\n  \"watchdog\": 30,\n  \"schema\": 1,\n", 0), 0u) << text;
+    EXPECT_NE(text.find("\"window\": [640, 480]"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"later\": {\n    \"x\": 1\n  }"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"mute\": true"), std::string::npos) << text;
+}
+
+// Writers that save at one moment, each a process of its own with its own file, as launchers
+// and games are: every change of every writer is in the file at the end.
+TEST(SettingsFile, ProcessesSavingAtOnceLoseNothing) {
+    constexpr int WRITERS = 6, ROUNDS = 12;
+    const std::string dir = make_scratch_dir();
+    write(path_join(dir, "settings.json"), "{\"schema\": 1}");
+    auto key = [](int w, int r) { return "w" + std::to_string(w) + "r" + std::to_string(r); };
+    int start[2];
+    ASSERT_EQ(pipe(start), 0);
+    std::vector<pid_t> writers;
+    for (int w = 0; w < WRITERS; w++) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(start[1]);
+            SettingsFile file;
+            file.load(dir);
+            char go;
+            if (::read(start[0], &go, 1) != 0) _exit(2);  // the start: the parent closes its end
+            for (int r = 0; r < ROUNDS; r++) {
+                mod_enabled_write(file.document, key(w, r), true);
+                if (!file.save(nullptr)) _exit(1);
+            }
+            _exit(0);
+        }
+        writers.push_back(pid);
+    }
+    close(start[0]);
+    close(start[1]);
+    for (pid_t pid : writers) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    SettingsFile back;
+    back.load(dir);
+    int missing = 0;
+    for (int w = 0; w < WRITERS; w++)
+        for (int r = 0; r < ROUNDS; r++) missing += !mod_enabled_read(back.document, key(w, r));
+    EXPECT_EQ(missing, 0) << read(back.path);
 }
 
 }}  // namespace

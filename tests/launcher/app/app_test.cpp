@@ -6,8 +6,10 @@
 // the game's own reading of settings.json.
 #include <SDL3/SDL.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "launcher/app.h"
+#include "launcher/play_page.h"
 #include <imgui_internal.h>
 #include "menu/ui_style.h"
 #include "runtime/core/durable_file.h"
@@ -249,12 +252,12 @@ TEST(AppStatusLine, NamesTheSettingsWarningsOnEveryPage) {
     const UiFrame& hovered = d.ui.hover(d.ui.last().run_of("Settings: video.scale")->center());
     for (const std::string& warning : warnings) EXPECT_TRUE(hovered.shows(warning)) << hovered.text;
 
-    // Cut to the width in its middle: what the launcher does about it and the count kept.
+    // Cut to the width at its end: the value it names and the count kept.
     DrivenApp narrow(dir, ImVec2(640, 480));
     const UiFrame& n = narrow.ui.frames(FRAMES);
-    const UiTextRun* cut = n.run_of("Settings: video.scale");
+    const UiTextRun* cut = n.run_of("Settings: video.scale: expected a");
     ASSERT_NE(cut, nullptr) << n.text;
-    EXPECT_TRUE(cut->text.ends_with("...; using 2 (and 2 more at the end of the Settings page)")) << cut->text;
+    EXPECT_TRUE(cut->text.ends_with("... (and 2 more at the end of the Settings page)")) << cut->text;
     EXPECT_LE(cut->max.x, 640.0f);
 
     d.app->pages.save_error = "cannot write " + path_join(dir.dir, "settings.json") + ": No space left on device";
@@ -263,35 +266,179 @@ TEST(AppStatusLine, NamesTheSettingsWarningsOnEveryPage) {
     EXPECT_FALSE(error.shows("Settings: video.scale")) << "the error first: " << error.text;
 }
 
-// A warning that begins with a long path: the path loses its front, down to the file name,
-// before the words lose anything, and the end stays whole; in a window too narrow even for
-// that, the words before the end go too.
-TEST(AppStatusLine, AWarningKeepsItsEndAndShortensItsPathFirst) {
+// A warning that begins with a long path: the path loses its folders, down to the file name,
+// before the words lose anything; in a window too narrow even for that, the words lose their
+// end, what is done about it, and what is wrong stays.
+TEST(AppStatusLine, AWarningKeepsItsCauseAndShortensItsPathFirst) {
     const std::string deep = make_scratch_dir() + "/a-rather-long-folder-name/another-long-folder-name/and-one-more";
     ASSERT_TRUE(create_directories(deep, nullptr));
     put_file(path_join(deep, "settings.json"), "{\"video\": {\"scale\": 4}}");
-    const std::string end = ": no valid \"schema\" number; read as schema 1";
+    const std::string cause = ": no valid \"schema\" number";
     struct Case {
         float width;
         std::string begins, ends;
     };
     const Case cases[] = {
-        {640, "Settings: ...", "/settings.json" + end},
-        {420, "Settings: .../settings.json: no", "...; read as schema 1"},
+        {640, "Settings: .../", "/settings.json" + cause + "; read as schema 1"},
+        {420, "Settings: settings.json" + cause + "; ", "..."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.width);
         DrivenApp d(settings_dir_at(deep), ImVec2(c.width, 480));
         const std::vector<std::string> warnings = d.app->settings_warnings();
-        ASSERT_EQ(warnings, std::vector<std::string>{path_join(deep, "settings.json") + end});
+        ASSERT_EQ(warnings, std::vector<std::string>{path_join(deep, "settings.json") + cause + "; read as schema 1"});
         const UiFrame& f = d.ui.frames(FRAMES);
-        const UiTextRun* line = f.run_of("Settings: ...");
+        const UiTextRun* line = f.run_of("Settings: ");
         ASSERT_NE(line, nullptr) << f.text;
         EXPECT_TRUE(line->text.starts_with(c.begins)) << line->text;
         EXPECT_TRUE(line->text.ends_with(c.ends)) << line->text;
         EXPECT_FALSE(line->text.find("a-rather-long") != std::string::npos) << line->text;
         EXPECT_LE(line->max.x, c.width);
         EXPECT_EQ(line->color, red());
+    }
+}
+
+// The tooltip's text, drawn last, from its last run that begins with its first words on; its
+// lines joined, without blanks (a line may break inside a long path). Each of its runs must lie
+// within the display's width.
+std::string without_blanks(std::string text) {
+    std::erase(text, ' ');
+    return text;
+}
+
+std::string tooltip_text(const UiFrame& f, std::string_view first_words, float width) {
+    size_t first = f.runs.size();
+    for (size_t i = 0; i < f.runs.size(); i++)
+        if (f.runs[i].text.starts_with(first_words)) first = i;
+    std::string text;
+    for (size_t i = first; i < f.runs.size(); i++) {
+        EXPECT_GE(f.runs[i].min.x, 0.0f) << f.runs[i].text;
+        EXPECT_LE(f.runs[i].max.x, width) << f.runs[i].text;
+        text += f.runs[i].text;
+    }
+    return without_blanks(text);
+}
+
+// A settings file that cannot be read: the status line names it from "~" and keeps what is
+// wrong with it in a window of the launcher's least width; its tooltip holds the whole text,
+// wrapped within the window.
+TEST(AppStatusLine, AnUnreadableFileNamesItsCauseWithinTheWindow) {
+    const std::string home = make_scratch_dir();
+    const std::string dir = home + "/.local/share/quilmo";
+    scoped_env home_env("HOME", home);
+    const struct {
+        const char* what;
+        std::string text;
+    } cases[] = {
+        {"nested too deep", std::string(65, '[') + std::string(65, ']')},
+        {"not JSON", "video.scale = 3\n"},
+        {"a JSON array", "[1]"},
+    };
+    constexpr float WIDTH = 640;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        put_file(path_join(dir, "settings.json"), c.text);
+        std::string cause;
+        json_from_text(c.text, &cause);
+        if (cause.empty()) cause = "not a JSON object";
+        DrivenApp d(settings_dir_at(dir), ImVec2(WIDTH, 480));
+        const std::string message = path_join(dir, "settings.json") + ": " + cause +
+                                    "; the defaults are used, and the first save keeps the old file as "
+                                    "settings.json.broken";
+        ASSERT_EQ(d.app->settings_warnings(), std::vector<std::string>{message});
+        const UiFrame& f = d.ui.frames(FRAMES);
+        const UiTextRun* line = f.run_of("/settings.json: " + cause + "; ");
+        ASSERT_NE(line, nullptr) << f.text;
+        EXPECT_LE(line->max.x, WIDTH - ImGui::GetStyle().WindowPadding.x) << line->text;
+        EXPECT_EQ(line->color, red());
+        const UiFrame& hovered = d.ui.hover(line->center());
+        EXPECT_EQ(tooltip_text(hovered, message.substr(0, 20), WIDTH), without_blanks(message)) << "the whole text";
+    }
+}
+
+// A disc and a game in a folder, as far as Play needs them: options that find the game and know
+// the disc's revision, and the disc as a check that passed leaves it in the settings (which,
+// without a settings directory, are never saved).
+struct CheckedDisc {
+    explicit CheckedDisc(const std::string& folder) : folder(folder) {
+        put_file(folder + "/game.bin", "abcd");
+        put_file(folder + "/game.cue", "FILE \"game.bin\" BINARY\n  TRACK 01 MODE2/2352\n");
+        put_file(folder + "/quilmo", "#!/bin/sh\nexit 0\n");
+        EXPECT_EQ(chmod((folder + "/quilmo").c_str(), 0755), 0);
+        options.game = folder + "/quilmo";
+        options.disc_revisions = {{"Test revision", "TEST-00001", digest, "game.cue", "Europe", 4}};
+    }
+    void put_into(App& app) const {
+        app.settings_file->settings.disc.path = folder + "/game.cue";
+        app.settings_file->settings.disc.sha1 = digest;
+    }
+    std::string folder;
+    std::string digest = std::string(40, 'b');
+    AppOptions options = quiet_options();
+};
+
+// No settings directory (no HOME, a per-user folder that is a file, or one in a folder no one may
+// write to): the status line says why within the window, with its cause; its tooltip and the
+// Play page say what to do.
+TEST(AppStatusLine, WithoutASettingsDirectoryItSaysWhyAndPlayWhatToDo) {
+    const std::string scratch = make_scratch_dir();
+    const std::string deep = scratch + "/a-rather-long-folder-name/another-long-folder-name/data";
+    put_file(deep, "not a folder");
+    const CheckedDisc disc(scratch);
+    const struct {
+        const char* what;
+        std::string xdg_data_home, home;
+        std::string cause;  // the end of the line, kept whole
+        float width;
+    } cases[] = {
+        {"neither XDG_DATA_HOME nor HOME", "", "", "neither XDG_DATA_HOME nor HOME is set", 640},
+        {"XDG_DATA_HOME a file", deep, "/nowhere", ": " + std::string(strerror(ENOTDIR)), 640},
+        {"XDG_DATA_HOME a file in the home folder", deep, path_dir(deep), ": " + std::string(strerror(ENOTDIR)), 760},
+        {"a folder no one may write to", "/sys", "/nowhere", "", 640},
+    };
+    for (const auto& c : cases) {
+        const float WIDTH = c.width;
+        SCOPED_TRACE(c.what);
+        scoped_env home("HOME", c.home.empty() ? nullptr : c.home.c_str());
+        SystemEnv env;
+        env.getenv = [&](const char* name) {
+            if (std::string(name) == "XDG_DATA_HOME") return c.xdg_data_home;
+            if (std::string(name) == "HOME") return c.home;
+            return std::string();
+        };
+        const SettingsDir none = settings_dir_resolve(dir_lookup_from_system("", env));
+        ASSERT_EQ(none.dir, "");
+        ASSERT_TRUE(none.error.ends_with(c.cause)) << none.error;
+        // Root may not write there either: the system's reason, whichever it gives.
+        const std::string cause = c.cause.empty() ? none.error.substr(none.error.rfind(": ")) : c.cause;
+        DrivenApp d(none, ImVec2(WIDTH, 480), disc.options);
+        disc.put_into(*d.app);
+        d.app->page = PAGE_PLAY;
+        const UiFrame& f = d.ui.frames(FRAMES);
+        const UiTextRun* line = f.run_of("No settings directory: no per-user directory: ");
+        ASSERT_NE(line, nullptr) << f.text;
+        EXPECT_TRUE(line->text.ends_with(cause)) << line->text;
+        EXPECT_LE(line->max.x, WIDTH - ImGui::GetStyle().WindowPadding.x) << line->text;
+        EXPECT_EQ(line->color, red());
+        if (c.home == path_dir(deep)) {
+            EXPECT_TRUE(line->text.ends_with(" ~/data/quilmo" + cause)) << line->text;
+        }
+
+        ASSERT_NE(f.find("Play"), nullptr);
+        EXPECT_TRUE(f.find("Play")->disabled);
+        const std::string step = no_settings_dir_step();
+        EXPECT_TRUE(step.find("--config-dir DIR") != std::string::npos && step.find("writable") != std::string::npos);
+        std::string page;  // the Play page's lines under the button, joined
+        for (const UiTextRun& r : f.runs) {
+            if (r.min.y <= f.find("Play")->max.y || r.min.y >= line->min.y - 1) continue;
+            EXPECT_LE(r.max.x, WIDTH) << r.text;
+            page += (page.empty() ? "" : " ") + r.text;
+        }
+        EXPECT_EQ(page, std::string(play_block_text(PLAY_NO_SETTINGS_DIR)) + " " + step);
+
+        const UiFrame& hovered = d.ui.hover(line->center());
+        EXPECT_EQ(tooltip_text(hovered, "No settings directory: ", WIDTH),
+                  without_blanks("No settings directory: " + none.error + step));
     }
 }
 
@@ -310,6 +457,93 @@ TEST_F(AppWindow, PicturesOfTheSettingsWarningAtTheFootOfThePlayPage) {
     };
     EXPECT_GT(red_at_the_foot("{\"schema\": 1, \"video\": {\"scale\": 40}}", "settings-warning.png"), 100) << folder;
     EXPECT_EQ(red_at_the_foot("{\"schema\": 1, \"video\": {\"scale\": 4}}", "settings-fine.png"), 0) << folder;
+}
+
+// Where exactly this colour lies in a picture, from row first_row down: its rightmost column
+// and its first and last rows; -1 for each when it is not there.
+struct Extent {
+    int32_t right = -1, top = -1, bottom = -1;
+};
+Extent extent_of(const png_pixels& picture, uint32_t rgb, int32_t first_row) {
+    Extent e;
+    for (int32_t y = first_row; y < picture.height; y++)
+        for (int32_t x = 0; x < picture.width; x++) {
+            const uint8_t* px = picture.rgba + (static_cast<size_t>(y) * picture.width + x) * 4;
+            if (px[0] != (rgb >> 16 & 0xFF) || px[1] != (rgb >> 8 & 0xFF) || px[2] != (rgb & 0xFF)) continue;
+            e.right = std::max(e.right, x);
+            if (e.top < 0) e.top = y;
+            e.bottom = y;
+        }
+    return e;
+}
+
+// The status line's problems in the launcher's window at its least size, as pictures to look
+// at, before and while the mouse rests on the line: the red line ends inside the window's
+// margin (a line too long would run on to its edge), and the tooltip opens within the window.
+TEST_F(AppWindow, PicturesOfTheStatusLineInTheLeastWindow) {
+    constexpr int WIDTH = 640, HEIGHT = 420;
+    ASSERT_TRUE(SDL_SetWindowSize(w.window, WIDTH, HEIGHT)) << SDL_GetError();
+    SDL_SyncWindow(w.window);
+    const std::string folder = make_scratch_dir();
+    const std::string home = make_scratch_dir();
+    scoped_env home_env("HOME", home);
+    const std::string settings = home + "/.local/share/quilmo";
+    put_file(settings + "/settings.json", std::string(65, '[') + std::string(65, ']'));
+    const std::string xdg = home + "/a-rather-long-folder-name/another-long-folder-name/data";
+    put_file(xdg, "not a folder");
+    SystemEnv env;
+    env.getenv = [&](const char* name) { return std::string(name) == "XDG_DATA_HOME" ? xdg : std::string(); };
+    const CheckedDisc disc(folder);  // so that the Play page says what stops Play, if anything
+    const struct {
+        const char* name;
+        SettingsDir dir;
+    } cases[] = {
+        {"status-unreadable", settings_dir_at(settings)},
+        {"status-no-directory", settings_dir_resolve(dir_lookup_from_system("", env))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        App app(w.window, w.renderer, c.dir, disc.options);
+        disc.put_into(app);
+        app.page = PAGE_PLAY;
+        SDL_Event motion = {};
+        motion.type = SDL_EVENT_MOUSE_MOTION;
+        motion.motion.windowID = SDL_GetWindowID(w.window);
+        motion.motion.x = WIDTH / 2;
+        motion.motion.y = 40;  // on the page's title, away from the line
+        app.handle_event(motion);
+        for (int f = 0; f < FRAMES; f++) app.frame(nullptr);
+        SDL_Event wheel = {};  // the page scrolled to its end, where the Play button's line is
+        wheel.type = SDL_EVENT_MOUSE_WHEEL;
+        wheel.wheel.windowID = SDL_GetWindowID(w.window);
+        wheel.wheel.y = -20;
+        app.handle_event(wheel);
+        for (int f = 0; f < FRAMES; f++) app.frame(nullptr);
+        png_pixels picture = picture_of(app, folder + "/" + c.name + ".png");
+        EXPECT_EQ(picture.width, WIDTH);
+        EXPECT_EQ(picture.height, HEIGHT);
+        const int32_t foot = picture.height - 30;
+        EXPECT_GT(launcher_picture_count(picture, UI_WARNING, foot), 100) << folder;
+        const Extent line = extent_of(picture, UI_WARNING, foot);
+        EXPECT_LT(line.right, WIDTH - ImGui::GetStyle().WindowPadding.x) << folder;
+        constexpr uint32_t TOOLTIP = 0x22262E;  // a popup's background
+        EXPECT_EQ(launcher_picture_count(picture, TOOLTIP, 0), 0) << folder;
+        png_pixels_free(&picture);
+
+        motion.motion.x = 60;
+        motion.motion.y = static_cast<float>(line.top + line.bottom) / 2;
+        app.handle_event(motion);
+        const Uint64 until = SDL_GetTicks() + 1200;  // the tooltip's delay, as a person rests the mouse
+        while (SDL_GetTicks() < until) {
+            app.frame(nullptr);
+            SDL_Delay(30);
+        }
+        png_pixels hovered = picture_of(app, folder + "/" + c.name + "-tooltip.png");
+        EXPECT_GT(launcher_picture_count(hovered, TOOLTIP, 0), 5000) << "the tooltip: " << folder;
+        // A tooltip wider than the window would fill it to its last column.
+        EXPECT_LT(extent_of(hovered, TOOLTIP, 0).right, WIDTH - 1) << folder;
+        png_pixels_free(&hovered);
+    }
 }
 
 // A save whose rename took place but whose folder could not be flushed afterwards (here: no

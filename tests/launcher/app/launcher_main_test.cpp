@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -86,7 +88,7 @@ MainRun run_main(std::vector<std::string> args, const std::function<bool()>& rea
 
 const char kUsage[] =
     "usage: quilmo-launcher [--config-dir DIR] [--game PATH] [--no-update-check] [--update-repository OWNER/NAME]\n"
-    "       [--self-test DIR]\n"
+    "       [--self-test DIR] [-h | --help]\n"
     "  --config-dir DIR  the settings directory (else $QLM_CONFIG_DIR, portable.txt beside the launcher, a\n"
     "                    settings.json in the current directory, the per-user directory)\n"
     "  --game PATH       the game's executable (else $QLM_GAME, quilmo beside the launcher,\n"
@@ -96,7 +98,8 @@ const char kUsage[] =
     "                    update from this repository's releases, not this build's (none); \"\": none\n"
     "  --self-test DIR   run the self-test (it writes into DIR/launcher-self-test/, replacing it),\n"
     "                    in a window of any video driver: $QLM_SELFTEST_VIDEO_DRIVER chooses one\n"
-    "                    (offscreen needs no display; CI runs it in Xvfb); exit 0 = passed\n";
+    "                    (offscreen needs no display; CI runs it in Xvfb); exit 0 = passed\n"
+    "  -h, --help        this text; exit 0\n";
 
 // The usage and docs/LAUNCHER.md say alike how the self-test chooses its video driver: by the
 // variable the self-test reads (run with it in self_test_run_test), and CI's virtual display.
@@ -109,6 +112,35 @@ TEST(LauncherMain, TheUsageAndTheDocumentNameTheSelfTestsVideoDriverAlike) {
         EXPECT_NE(section.find(named), std::string::npos) << named;
     }
     EXPECT_EQ(usage.find("SDL_VIDEO_DRIVER"), std::string::npos) << "not a variable the self-test reads";
+}
+
+// docs/LAUNCHER.md's table of arguments and the usage name the same options, each of the
+// table's as the usage writes it.
+TEST(LauncherMain, TheDocumentsArgumentsAreTheUsagesOptions) {
+    const std::string section = markdown_section(QLM_LAUNCHER_DOC, "## Command line");
+    ASSERT_FALSE(section.empty()) << QLM_LAUNCHER_DOC;
+    std::vector<std::string> documented;  // each row's first cell, its backticks dropped
+    std::istringstream rows(section);
+    for (std::string row; std::getline(rows, row);) {
+        if (!row.starts_with("| `")) continue;
+        std::string cell = row.substr(2, row.find(" |", 2) - 2);
+        std::erase(cell, '`');
+        documented.push_back(cell);
+    }
+    const std::string usage = kUsage;
+    // Each option line's name and value, left of the column where the words begin (or the whole
+    // line, when they begin on the next).
+    constexpr size_t WORDS = 20;
+    std::vector<std::string> listed;
+    std::istringstream lines(usage);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("  -")) continue;
+        std::string name = line.size() > WORDS && line[WORDS - 1] == ' ' ? line.substr(2, WORDS - 2) : line.substr(2);
+        while (name.ends_with(' ')) name.pop_back();
+        listed.push_back(name);
+    }
+    EXPECT_EQ(documented, listed);
+    EXPECT_NE(std::find(documented.begin(), documented.end(), "-h, --help"), documented.end());
 }
 
 // The usage alone when asked for; after a word not understood, first one line naming it.
