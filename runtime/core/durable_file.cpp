@@ -208,11 +208,7 @@ durable_result durable_open(durable_file* f, const char* path, mode_t new_mode) 
     }
     // Owner-only until the mode is settled, so the new contents are never more open than meant.
     int fd = open(f->temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, replacing ? 0600 : new_mode);
-    if (fd < 0) {
-        f->error = errno;
-        forget(f);
-        return DURABLE_NO_TEMP;
-    }
+    if (fd < 0) return fail(f, DURABLE_NO_TEMP);
     if ((replacing && fchmod(fd, old.st_mode & 07777) != 0) || !(f->out = fdopen(fd, "w"))) {
         const int error = errno;
         close(fd);

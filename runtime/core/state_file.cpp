@@ -388,7 +388,7 @@ void state_saves_reset() {
 
 void state_report_unsaved() {
     for (int i = 0; i < save_count; i++)
-        if (!saves[i].came) port_log("state: %s: not saved: its frame or checkpoint never came", saves[i].path);
+        if (!saves[i].done) port_log("state: %s: not saved: its frame or checkpoint never came", saves[i].path);
 }
 
 void state_set_exit_after_saves(int on) { exit_after_saves = on; }
@@ -421,9 +421,8 @@ void state_vsync() {
     char error[4400];
     for (int i = 0; i < save_count; i++) {
         if (!due[i]) continue;
-        saves[i].came = 1;
-        if (!state_save(saves[i].path, error, sizeof error)) port_fatal("state: %s", error);
         saves[i].done = 1;
+        if (!state_save(saves[i].path, error, sizeof error)) port_fatal("state: %s", error);
     }
     checkpoint_now = nullptr;
     if (quick_save_requested) {

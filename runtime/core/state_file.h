@@ -38,8 +38,7 @@ struct state_save_request {
     int64_t frame;
     char* checkpoint; // owned; nullptr for a frame entry
     const char* path;
-    int32_t came; // its frame or checkpoint came: the save was tried (a failed one is fatal)
-    int32_t done;
+    int32_t done; // its frame or checkpoint came and the save was taken (a failed one is fatal)
 };
 
 void state_header_fill(state_header* out);
