@@ -49,13 +49,6 @@ const char* const BATTLE_PENDING = "0x80099DDC";
 // The battle request's record (records_state): the battle id at +20.
 const char* const REQUESTED_BATTLE = "0x80042B30";
 
-std::string read_text(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 std::string tail(const std::string& text) { return text.substr(text.size() > 6000 ? text.size() - 6000 : 0); }
 
 // A map-data entry of w x h blocks holding `fill` but for the zones: each rectangle [x0, x1) x

@@ -19,13 +19,6 @@
 
 namespace { namespace QLM_UNIT {
 
-std::string read_text(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 TEST(FieldProgram, AnEventOfTheStageScriptSetsItsFlagOnTheNewMap) {
     const std::string dir = make_scratch_dir();
     // Game state 0x80048D34: game_mode at +0x263C, the pending map at +0x26C8, flag 0x400D in

@@ -17,13 +17,6 @@
 
 namespace { namespace QLM_UNIT {
 
-std::string read_text(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 long checkpoint_frame(const std::string& log, const std::string& name) {
     std::smatch m;
     if (!std::regex_search(log, m, std::regex("\nC ([0-9]+) " + name + " stage 2 map 0x200 "))) return -1;

@@ -18,10 +18,6 @@
 
 namespace { namespace QLM_UNIT {
 
-bool has_line(const std::string& text, const std::string& line) {
-    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
-}
-
 std::string read_file(const std::string& path) {
     std::ifstream f(path);
     std::stringstream s;

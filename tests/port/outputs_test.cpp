@@ -23,21 +23,12 @@ namespace { namespace QLM_UNIT {
 // A run that hangs is killed here and fails; the runs below take a few seconds at most.
 constexpr double HANG_SECONDS = 60;
 
-bool has_whole_line(const std::string& text, const std::string& line) {
-    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
-}
-
 // The names in dir that hold ".tmp": temporary files left behind.
 std::vector<std::string> temporary_files(const std::string& dir) {
     std::vector<std::string> temps;
     for (const std::string& name : names_in_folder(dir))
         if (name.find(".tmp") != std::string::npos) temps.push_back(name);
     return temps;
-}
-
-std::string read_text(const std::string& path) {
-    const std::vector<uint8_t> bytes = read_file_bytes(path);
-    return std::string(bytes.begin(), bytes.end());
 }
 
 // The game program with no cards, its crash reports in dir.
@@ -65,11 +56,11 @@ TEST(Outputs, AScreenshotOnAFifoThatNoProgramReadsEndsTheRunAtOnce) {
         HANG_SECONDS, QLM_GAME_BINARY, game_args(dir, {"--screenshot", "3:" + fifo, "--max-frames", "10"}));
     ASSERT_FALSE(run.hung) << run.err;
     EXPECT_EQ(run.exit_status, 1) << run.err;
-    EXPECT_TRUE(has_whole_line(run.err, "port: fatal: screenshot: cannot write " + fifo +
+    EXPECT_TRUE(has_line(run.err, "port: fatal: screenshot: cannot write " + fifo +
                                             ": a FIFO (a named pipe) that no program reads: give the path of a "
                                             "file to write the screenshot to, or start its reader first"))
         << run.err;
-    EXPECT_TRUE(has_whole_line(run.err, "port: exit 1 after 3 frame(s): fatal error")) << run.err;
+    EXPECT_TRUE(has_line(run.err, "port: exit 1 after 3 frame(s): fatal error")) << run.err;
 }
 
 // A FIFO that a program reads is written as the run goes, as --log's is.
@@ -99,7 +90,7 @@ TEST(Outputs, AWavOnAFullDeviceIsOneFatalErrorAndOneCrashReport) {
     ASSERT_FALSE(run.hung) << run.err;
     EXPECT_EQ(run.exit_status, 1) << run.err;
     EXPECT_EQ(count_lines_containing(run.err, "port: fatal: "), 1) << run.err;
-    EXPECT_TRUE(has_whole_line(run.err, "port: fatal: audio: --wav /dev/full: cannot write: No space left on device"))
+    EXPECT_TRUE(has_line(run.err, "port: fatal: audio: --wav /dev/full: cannot write: No space left on device"))
         << run.err;
     EXPECT_EQ(count_lines_containing(run.err, "port: crash report: "), 1) << run.err;
     EXPECT_EQ(names_in_folder(dir).size(), 1u) << "one crash report";
@@ -117,8 +108,8 @@ TEST(Outputs, ALogRecordAndTraceOnAFullDeviceNameTheReason) {
     for (const char* line : {"port: framelog: --log /dev/full: write error: No space left on device",
                              "port: framelog: --record /dev/full: write error: No space left on device",
                              "port: --spu-trace /dev/full: cannot write it: No space left on device"})
-        EXPECT_TRUE(has_whole_line(run.err, line)) << line << "\nin\n" << run.err;
-    EXPECT_TRUE(has_whole_line(run.err, "port: exit 0 after 3 frame(s): frame cap")) << run.err;
+        EXPECT_TRUE(has_line(run.err, line)) << line << "\nin\n" << run.err;
+    EXPECT_TRUE(has_line(run.err, "port: exit 0 after 3 frame(s): frame cap")) << run.err;
 }
 
 // Past the file-size limit a write fails as on a full disk: each file's own line with the
@@ -160,7 +151,7 @@ TEST(Outputs, PastTheFileSizeLimitEveryFileFailsAsOnAFullDisk) {
         ASSERT_FALSE(run.hung) << run.err;
         EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << "\n" << run.err;
         EXPECT_EQ(run.exit_status, c.status) << run.err;
-        EXPECT_TRUE(has_whole_line(run.err, named(c.line))) << named(c.line) << "\nin\n" << run.err;
+        EXPECT_TRUE(has_line(run.err, named(c.line))) << named(c.line) << "\nin\n" << run.err;
         EXPECT_EQ(count_lines_containing(run.err, "port: fatal: "), c.status == 1 ? 1 : 0) << run.err;
         EXPECT_EQ(temporary_files(dir), std::vector<std::string>{});
         if (card)

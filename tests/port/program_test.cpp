@@ -28,10 +28,6 @@ struct run_case {
     std::vector<std::string> lines; // each must appear on stderr as a whole line
 };
 
-bool has_line(const std::string& text, const std::string& line) {
-    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
-}
-
 void expect_run(const run_case& c, const char* binary = QLM_STANDIN_BINARY) {
     program_run run = run_program(binary, c.args, c.env);
     EXPECT_EQ(run.exit_status, c.status) << c.shows << "\n" << run.err;

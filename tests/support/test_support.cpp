@@ -498,6 +498,15 @@ int count_lines_containing(const std::string& text, const std::string& needle) {
     return n;
 }
 
+bool has_line(const std::string& text, const std::string& line) {
+    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+std::string read_text(const std::string& path) {
+    const std::vector<uint8_t> bytes = read_file_bytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 std::string json_list_of(const std::string& name, int n) {
     std::string list = "[";
     for (int i = 0; i < n; i++) list += (i ? ", \"" : "\"") + name + "\"";

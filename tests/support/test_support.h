@@ -152,6 +152,10 @@ std::vector<std::string> names_in_folder(const std::string& dir);
 
 // Lines of text that contain needle.
 int count_lines_containing(const std::string& text, const std::string& needle);
+// Whether text holds line as a whole line of its own.
+bool has_line(const std::string& text, const std::string& line);
+// The file at path as text; "" when it cannot be read.
+std::string read_text(const std::string& path);
 // The lines of the process's log ring that hold the text.
 int32_t log_lines_with(const char* text);
 

@@ -34,10 +34,6 @@ bool exists(const std::string& path) {
     return stat(path.c_str(), &st) == 0;
 }
 
-bool has_line(const std::string& text, const std::string& line) {
-    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
-}
-
 const std::vector<int> field{0, 0, 66}, red{255, 0, 0}, green{0, 255, 0}, white{255, 255, 255}, black{0, 0, 0};
 
 // The stand-in game's picture at console scale s (1 for a screenshot, 2 for a window of scale 2),

@@ -16,13 +16,6 @@
 
 namespace { namespace QLM_UNIT {
 
-std::string read_text(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 std::vector<uint8_t> small_image(uint32_t sectors, uint8_t fill) {
     std::vector<uint8_t> bytes((size_t)sectors * DISC_RAW_SECTOR);
     for (uint32_t i = 0; i < sectors; i++) disc_make_sector(bytes.data() + (size_t)i * DISC_RAW_SECTOR, i, 0, 0, DISC_SUB_DATA, 0, &fill, 1);

@@ -34,10 +34,6 @@ int files_named_like(const std::string& dir, const char* part) {
     return n;
 }
 
-bool has_line(const std::string& text, const std::string& line) {
-    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
-}
-
 // The frame log's event lines (all but the first) of frames above `after`, and the X line.
 std::string log_after(const std::string& log, long after) {
     std::istringstream in(log);

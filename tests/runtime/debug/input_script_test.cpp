@@ -47,10 +47,6 @@ std::string read_file(const std::string& path) {
     return s.str();
 }
 
-bool has_line(const std::string& text, const std::string& line) {
-    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
-}
-
 TEST(InputScript, PressWaitAndCheckpointCompleteInEightFrames) {
     scripted_run r = run_script(R"({"steps": [
         {"type": "press", "buttons": ["CROSS"]},
