@@ -14,6 +14,7 @@
 #include "src/main/records.h"
 #include "src/screens/card_info.h"
 #include "src/stcrdshp/stcrdshp_80089160.h"
+#include "support/game_data_report.h"
 #include "support/game_disc.h"
 
 namespace { namespace QLM_UNIT {
@@ -275,10 +276,7 @@ TEST_F(CardShopRules, ACardNumberOutsideTheCollectionIsNotAdded) {
 // The pack table lies in the overlay's image, found through the pack list's code: its check is
 // called as the import calls it, on a synthetic table of the 35 items in the game's order.
 TEST(CardShopPackCheck, ThePackItemsInOrderTheEndAndTheFirstPacksListsAreChecked) {
-    const game_data_catalog catalog = game_data_declare();
-    const game_data_item* packs = nullptr;
-    for (uint32_t i = 0; i < catalog.count; i++)
-        if (!strcmp(catalog.items[i].name, "card_shop_packs")) packs = &catalog.items[i];
+    const game_data_item* packs = game_data_item_named("card_shop_packs");
     ASSERT_NE(packs, nullptr);
     ASSERT_NE(packs->check, nullptr);
     EXPECT_EQ(packs->size, 35u * 194 + 2);

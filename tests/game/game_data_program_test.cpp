@@ -1270,10 +1270,7 @@ TEST_F(GameData, AScreenTableDamagedOnTheDiscFailsByWhatIsWrong) {
 // passes; a table that differs in one of those rows, or holds a value past the game's largest
 // (99, 2,365 and 5,475) or below 0, or zeros, is refused.
 TEST(GameDataChecks, BattleRewardsAreKnownByTheirRowsAndRanges) {
-    const game_data_catalog catalog = game_data_declare();
-    const game_data_item* rewards = nullptr;
-    for (uint32_t i = 0; i < catalog.count; i++)
-        if (!strcmp(catalog.items[i].name, "fight_report_rewards")) rewards = &catalog.items[i];
+    const game_data_item* rewards = game_data_item_named("fight_report_rewards");
     ASSERT_NE(rewards, nullptr);
     ASSERT_NE(rewards->check, nullptr);
     ASSERT_EQ(rewards->size, 335u * 12);
