@@ -620,8 +620,9 @@ TEST_F(WanderScenes, AFlyerOnScreenStartsItsIdleListAtItsSecondEntryAndDriftsFro
     // pixel of the colour of a row, that row and the block's height.
     auto screen_frame = [&](int32_t n) {
         const int32_t top = stage_script_screen_frame(layer, {controller, drawer});
-        if (n == 1 || n == FRAMES)
+        if (n == 1 || n == FRAMES) {
             EXPECT_TRUE(gpu_vram_picture_write(0, top, 320, 240, dir + "/flyer_" + std::to_string(n) + ".ppm"));
+        }
         for (int32_t y = 0; y < 240; y++)
             for (int32_t x = 0; x < 320; x++) {
                 const uint16_t c = gpu_vram[(top + y) * GPU_VRAM_WIDTH + x] & 0x7FFF;
