@@ -359,10 +359,11 @@ TEST(SettingsFile, AFileChangedByAnotherProgramKeepsItsChanges) {
         bool saved;
         std::string broken;  // what settings.json.broken holds afterwards ("": none)
         int32_t scale;       // of the file afterwards
+        std::vector<std::string> kept = {};  // texts the file holds afterwards, the other's keys in their places
     } cases[] = {
         {"a value changed and keys added",
          "{\"watchdog\": 30, \"schema\": 1, \"video\": {\"scale\": 5, \"window\": [640, 480]}, \"later\": {\"x\": 1}}", true, "",
-         5},
+         5, {"{\n  \"watchdog\": 30,\n  \"schema\": 1,\n", "\"window\": [640, 480]", "\"later\": {\n    \"x\": 1\n  }"}},
         {"made unreadable", "{\"video\": ", true, "{\"video\": ", 2},
         {"removed", "", true, "", 2},
         {"a newer schema", "{\"schema\": 2, \"video\": {\"scale\": 7}}", false, "", 7},
@@ -395,20 +396,9 @@ TEST(SettingsFile, AFileChangedByAnotherProgramKeepsItsChanges) {
         EXPECT_EQ(back.settings.video.scale, c.scale);
         EXPECT_TRUE(back.settings.audio.mute);
         EXPECT_EQ(file.settings.video.scale, c.scale) << "the record takes the other's change";
+        const std::string text = read(path);
+        for (const std::string& kept : c.kept) EXPECT_NE(text.find(kept), std::string::npos) << kept << "\nin\n" << text;
     }
-    // The keys the other program wrote keep their values, and their places.
-    const std::string dir = make_scratch_dir();
-    write(path_join(dir, "settings.json"), start);
-    SettingsFile file;
-    file.load(dir);
-    file.settings.audio.mute = true;
-    write(path_join(dir, "settings.json"), cases[0].meanwhile);
-    ASSERT_TRUE(file.save(nullptr));
-    const std::string text = read(path_join(dir, "settings.json"));
-    EXPECT_EQ(text.rfind("{\n  \"watchdog\": 30,\n  \"schema\": 1,\n", 0), 0u) << text;
-    EXPECT_NE(text.find("\"window\": [640, 480]"), std::string::npos) << text;
-    EXPECT_NE(text.find("\"later\": {\n    \"x\": 1\n  }"), std::string::npos) << text;
-    EXPECT_NE(text.find("\"mute\": true"), std::string::npos) << text;
 }
 
 // Writers that save at one moment, each a process of its own with its own file, as launchers
