@@ -40,6 +40,9 @@ enum : int32_t {
     SKILL = 30, // species position 20: a skill with a technique at skill level 2
     ITEM = 45,
     SHEET_PALETTE_Y = 496, // below both draw buffers (lines 0 to 239 and 256 to 495)
+    PANEL_FRAME = 31,
+    PANEL_W = 110,
+    PANEL_H = 44,
 };
 
 vexling_record& creature(int32_t n) { return gamestate_data.creatures[n].vexling; }
@@ -122,7 +125,7 @@ struct report_run {
         for (uint8_t f = 0; f <= 28; f++) sheet.frames.push_back({f, 16, 16});
         sheet.frames.push_back({29, 250, 30}); // the bottom frame
         sheet.frames.push_back({30, 64, 64});  // the background
-        sheet.frames.push_back({31, 110, 44}); // the panel
+        sheet.frames.push_back({PANEL_FRAME, PANEL_W, PANEL_H}); // the panel
         sheet.frames.push_back({32, 150, 14}); // a skill row
         sheet.frames.push_back({33, 120, 18}); // the header
         sheet.frames.push_back({34, 30, 10});  // the level-up flash
@@ -260,6 +263,14 @@ TEST_F(FightReportScreen, PartyExperienceGivesSittersTheirShare) {
 // without a name; a creature past them has no panel and gets no experience, though it took part
 // and shares the battle's experience.
 TEST_F(FightReportScreen, APartyWithAnEmptySlotHasAPanelPerCreatureFromSlot0) {
+    // Slot s's panel stands at (17, 38 + 50 s): its colour just inside its top-left and
+    // bottom-right corners pins it to the pixel.
+    auto panel = [](const report_run& run, int32_t slot) {
+        const std::vector<int> c = run.sheet.frame_rgb(PANEL_FRAME);
+        const int32_t x = 17, y = 38 + 50 * slot, right = x + PANEL_W - 1, bottom = y + PANEL_H - 1;
+        return std::vector<screen_pixel>{{"a panel's top left", x + 1, y + 1, c[0], c[1], c[2]},
+                                         {"a panel's bottom right", right - 1, bottom - 1, c[0], c[1], c[2]}};
+    };
     const struct {
         const char* shows;
         int32_t party[3];
@@ -272,17 +283,20 @@ TEST_F(FightReportScreen, APartyWithAnEmptySlotHasAPanelPerCreatureFromSlot0) {
         {"slots 1 and 2 filled", {-1, 1, 2}, {1, 0, 0, {0, 1, 1}}, {0, 72, 0}, "B", "C"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
         report_run run(c.r);
         for (int32_t s = 0; s < 3; s++) gamestate_data.party[s] = c.party[s];
         int32_t n = 0;
         for (; n < 3000 && !run.shown("P10"); n++) run.h.frame();
         ASSERT_LT(n, 3000) << c.shows << ": the money message comes";
-        run.h.frame();
-        std::vector<int32_t> panels;
-        for (const screen_draw& d : run.h.records.back().draws)
-            if (d.frame == 31 && d.x == 17) panels.push_back(d.y);
-        std::sort(panels.begin(), panels.end());
-        EXPECT_EQ(panels, (std::vector<int32_t>{38, 88})) << c.shows << ": the panels of slots 0 and 1";
+        run.h.frames(2);
+        const std::string path = make_scratch_dir() + "/fight_report_panels_" + std::to_string(&c - cases) + ".ppm";
+        ASSERT_TRUE(run.h.write_picture(path)) << c.shows;
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        std::vector<screen_pixel> panels = panel(run, 0);
+        for (const screen_pixel& p : panel(run, 1)) panels.push_back(p);
+        screen_expect_pixels(path, panels);
+        screen_expect_no_pixels(path, panel(run, 2));
         EXPECT_TRUE(run.shown(c.named)) << c.shows;
         EXPECT_FALSE(run.shown(c.unnamed)) << c.shows;
         ASSERT_TRUE(run.h.run_until_map(3000)) << c.shows;

@@ -396,13 +396,29 @@ TEST(ItemShopScreen, TheMemberRowsKeysAndTheirSoundPastItsEnds) {
         run.press(CIRCLE); // yes
         ASSERT_TRUE(run.to_screen(MEMBER)) << c.shows;
         for (const auto& [key, sounds] : c.keys) EXPECT_EQ(run.press(key), sounds) << c.shows;
+        screen_harness::load_palette(run.sheet); // the shop uploads the sheet's picture alone
         run.h.frames(10);
         EXPECT_EQ(run.buy()->member, c.member) << c.shows;
         EXPECT_EQ(run.buy()->task.substate, MEMBER) << c.shows;
-        std::vector<int32_t> marker;
-        for (const screen_draw& d : run.h.records.back().draws)
-            if (d.frame == 15 && d.y == 156) marker.push_back(d.x);
-        EXPECT_EQ(marker, std::vector<int32_t>{16 + 99 * c.member}) << c.shows << ": the marker";
+        // The marker (frame 15, 12 x 12, at (16 + 99 m, 156) under member m) steps its palette
+        // row as it blinks: the picture of the next frame shows it in the row this frame drew it
+        // in. Its colour just inside its top-left and bottom-right corners pins it to the pixel.
+        const std::vector<int> rgb = run.sheet.frame_rgb(15, run.buy()->marker_frame);
+        auto marker = [&](int32_t member) {
+            const int32_t x = 16 + 99 * member, y = 156;
+            return std::vector<screen_pixel>{{"the marker's top left", x + 1, y + 1, rgb[0], rgb[1], rgb[2]},
+                                             {"the marker's bottom right", x + 10, y + 10, rgb[0], rgb[1], rgb[2]}};
+        };
+        run.h.frame();
+        const std::string path = make_scratch_dir() + "/item_shop_member_marker_" + std::to_string(&c - cases) + ".ppm";
+        ASSERT_TRUE(run.h.write_picture(path)) << c.shows;
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        SCOPED_TRACE(c.shows);
+        for (int32_t m = 0; m < 3; m++)
+            if (m == c.member)
+                screen_expect_pixels(path, marker(m));
+            else
+                screen_expect_no_pixels(path, marker(m));
     }
 }
 

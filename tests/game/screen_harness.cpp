@@ -79,6 +79,23 @@ enum : int32_t {
     BORDER_INDEX = 15,
 };
 
+// Colour index i of palette row r: a colour of its own, darker by a sixteenth each row; index 0
+// shows nothing.
+uint16_t set_colour(int32_t i, int32_t r) {
+    if (i == 0) return 0;
+    const int32_t level = 31 * (SET_ROWS - r) / SET_ROWS;
+    const int32_t red = i == BORDER_INDEX ? level : (i & 1 ? level : level / 3);
+    const int32_t green = i == BORDER_INDEX ? level : (i & 2 ? level : level / 4);
+    const int32_t blue = i == BORDER_INDEX ? level : (i & 4 ? level : level / 2);
+    return (uint16_t)(red | green << 5 | blue << 10);
+}
+
+// A 5-5-5 colour as a screenshot writes it: {r, g, b}, each channel widened to 8 bits.
+std::vector<int> shown_rgb(uint16_t c) {
+    auto widened = [](int32_t five_bits) { return five_bits << 3 | five_bits >> 2; };
+    return {widened(c & 31), widened(c >> 5 & 31), widened(c >> 10 & 31)};
+}
+
 int32_t xy_x(uint32_t word) { return (int16_t)(word & 0xFFFF); }
 int32_t xy_y(uint32_t word) { return (int16_t)(word >> 16); }
 // The palette of a texture word (the texture place in its low half, the palette in its high).
@@ -153,21 +170,13 @@ std::vector<uint8_t> screen_picture_set::description() {
 }
 
 std::vector<uint8_t> screen_picture_set::strips() const {
-    // Index i of row r: a colour of its own, darker by a sixteenth each row; index 0 shows
-    // nothing.
     std::vector<uint8_t> tim;
     put32(tim, 0x10);
     put32(tim, 0x8);
     put32(tim, 12 + 16 * SET_ROWS * 2);
     for (int32_t v : {palette_x, palette_y, 16, (int32_t)SET_ROWS}) put16(tim, (uint16_t)v);
     for (int32_t r = 0; r < SET_ROWS; r++)
-        for (int32_t i = 0; i < 16; i++) {
-            int32_t level = 31 * (SET_ROWS - r) / SET_ROWS;
-            int32_t red = i == BORDER_INDEX ? level : (i & 1 ? level : level / 3);
-            int32_t green = i == BORDER_INDEX ? level : (i & 2 ? level : level / 4);
-            int32_t blue = i == BORDER_INDEX ? level : (i & 4 ? level : level / 2);
-            put16(tim, i == 0 ? 0 : (uint16_t)(red | green << 5 | blue << 10));
-        }
+        for (int32_t i = 0; i < 16; i++) put16(tim, set_colour(i, r));
     put32(tim, 12 + SET_SIDE * SET_SIDE / 2);
     for (int32_t v : {image_x, image_y, SET_SIDE / 4, (int32_t)SET_SIDE}) put16(tim, (uint16_t)v);
     for (size_t i = 0; i + 1 < pixels.size(); i += 2) tim.push_back((uint8_t)(pixels[i] | pixels[i + 1] << 4));
@@ -183,6 +192,13 @@ std::vector<uint8_t> screen_picture_set::tim() const {
 std::vector<uint8_t> screen_picture_set::file() {
     std::vector<uint8_t> d = description();
     return entry_file({d, strips()});
+}
+
+std::vector<int> screen_picture_set::frame_rgb(int32_t id, int32_t palette_row) const {
+    for (size_t k = 0; k < frames.size(); k++)
+        if (frames[k].id == id) return shown_rgb(set_colour((int32_t)(k % 14 + 1), palette_row));
+    ADD_FAILURE() << "the picture set has no frame " << id;
+    return {};
 }
 
 int32_t screen_picture_set::frame_at(int32_t u, int32_t v) const {
@@ -427,13 +443,30 @@ std::vector<screen_map_request> screen_maps(const std::vector<screen_frame_recor
     return all;
 }
 
-void screen_expect_pixels(const std::string& path, const std::vector<screen_pixel>& pixels) {
+namespace {
+
+// Expects each pixel shown in the 320 x 240 picture in the file, or each not.
+void expect_pixels(const std::string& path, const std::vector<screen_pixel>& pixels, bool shown) {
     const ppm_picture p = read_ppm(path);
     ASSERT_EQ(p.width, 320) << path;
     ASSERT_EQ(p.height, 240) << path;
-    for (const screen_pixel& s : pixels)
-        EXPECT_EQ(p.at(s.x, s.y), (std::vector<int>{s.r, s.g, s.b}))
-            << s.what << " at (" << s.x << ", " << s.y << "), " << path;
+    for (const screen_pixel& s : pixels) {
+        const std::vector<int> at = p.at(s.x, s.y), rgb = {s.r, s.g, s.b};
+        if (shown)
+            EXPECT_EQ(at, rgb) << s.what << " at (" << s.x << ", " << s.y << "), " << path;
+        else
+            EXPECT_NE(at, rgb) << s.what << " at (" << s.x << ", " << s.y << "), " << path;
+    }
+}
+
+} // namespace
+
+void screen_expect_pixels(const std::string& path, const std::vector<screen_pixel>& pixels) {
+    expect_pixels(path, pixels, true);
+}
+
+void screen_expect_no_pixels(const std::string& path, const std::vector<screen_pixel>& pixels) {
+    expect_pixels(path, pixels, false);
 }
 
 namespace {
@@ -454,8 +487,6 @@ uint16_t shown_glyph_colour(int32_t code, int32_t palette_row) {
     const int32_t r = 4 + 3 * palette_row, g = 2 + 2 * (code - SHOWN_GLYPH_FIRST), b = 31;
     return (uint16_t)(r | g << 5 | b << 10);
 }
-
-int32_t widened(int32_t five_bits) { return five_bits << 3 | five_bits >> 2; }
 
 } // namespace
 
@@ -496,8 +527,7 @@ void screen_font_show() {
 }
 
 std::vector<int> screen_glyph_rgb(int32_t code, int32_t palette_row) {
-    const uint16_t c = shown_glyph_colour(code, palette_row);
-    return {widened(c & 31), widened(c >> 5 & 31), widened(c >> 10 & 31)};
+    return shown_rgb(shown_glyph_colour(code, palette_row));
 }
 
 task_object* screen_place(task_object* task, int32_t n) { return ((task_object**)task->work)[n]; }

@@ -110,6 +110,10 @@ struct screen_picture_set {
     // The picture alone as one TIM, as a file entry of its own: the strips without their table.
     std::vector<uint8_t> tim() const;
     std::vector<uint8_t> file();
+    // The colour a picture shows inside frame id's border when drawn in palette row (0 to 15),
+    // as a screenshot writes it ({r, g, b}). Other frames may show it too (there are fewer
+    // colours than frames): a pixel names a frame by its place on the screen as well.
+    std::vector<int> frame_rgb(int32_t id, int32_t palette_row = 0) const;
     // The frame whose part lies at (u, v) of the picture, or -1.
     int32_t frame_at(int32_t u, int32_t v) const;
 
@@ -194,6 +198,8 @@ struct screen_pixel {
 };
 // Expects the 320 x 240 picture in the file to show each pixel.
 void screen_expect_pixels(const std::string& path, const std::vector<screen_pixel>& pixels);
+// Expects the 320 x 240 picture in the file to show none of the pixels: what does not lie there.
+void screen_expect_no_pixels(const std::string& path, const std::vector<screen_pixel>& pixels);
 // The task kept in place n of task.
 task_object* screen_place(task_object* task, int32_t n);
 // What the message window in a task's place showed last, as the harness recorded it; null when
