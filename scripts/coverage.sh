@@ -64,7 +64,9 @@ echo "coverage: the tests ran in $((SECONDS - started)) s"
 
 started=$SECONDS
 echo "coverage: merging $(find "$profiles" -name '*.profraw' | wc -l) profiles"
-llvm-profdata merge -sparse -num-threads="$jobs" -o "$build/coverage.profdata" "$profiles"
+# A program that a test ran under a file-size limit could not write its whole profile: the merge
+# names each such profile in a warning and goes on with the others.
+llvm-profdata merge -sparse -failure-mode=all -num-threads="$jobs" -o "$build/coverage.profdata" "$profiles"
 # A thousand programs' counters take gigabytes; the merged profile holds them all.
 rm -rf "$profiles"
 # Every program of the build, so that code only a program that no test starts links is listed too.
