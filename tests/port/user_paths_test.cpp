@@ -135,6 +135,9 @@ TEST_F(UserPaths, AnOutputThatCannotBeWrittenIsRefusedBeforeTheDisc) {
     const std::string wav = "give the path of a file to write the WAV to";
     const std::string trace = "give the path of a file to write the SPU trace to";
     const std::string shot = "give the path of a file to write the screenshot to";
+    const std::string read_only = dir + "/read-only.wav";
+    std::ofstream(read_only) << "before the run";
+    ASSERT_EQ(chmod(read_only.c_str(), 0444), 0);
     const path_case cases[] = {
         {"a log in a missing folder", {"--log", dir + "/none/frames.log"}, 64,
          "port: --log " + dir + "/none/frames.log: its folder does not exist"},
@@ -148,6 +151,8 @@ TEST_F(UserPaths, AnOutputThatCannotBeWrittenIsRefusedBeforeTheDisc) {
              ", or start its reader first"},
         {"a WAV in a missing folder", {"--wav", dir + "/none/a.wav"}, 64,
          "port: audio: --wav " + dir + "/none/a.wav: cannot open: its folder does not exist"},
+        {"a read-only WAV", {"--wav", read_only}, 64,
+         "port: audio: --wav " + read_only + ": cannot open: the file is read-only"},
         {"a WAV on a FIFO that no program reads", {"--wav", fifo}, 64,
          "port: audio: --wav " + fifo + ": cannot open: a FIFO (a named pipe) that no program reads: " + wav +
              ", or start its reader first"},
@@ -172,11 +177,14 @@ TEST_F(UserPaths, AnOutputThatCannotBeWrittenIsRefusedBeforeTheDisc) {
         EXPECT_EQ(run.err.find("disc:"), std::string::npos) << c.shows << ": the disc is not read\n" << run.err;
         EXPECT_EQ(names_in_folder(folder), std::vector<std::string>{}) << c.shows << ": nothing written into the folder";
     }
+    EXPECT_EQ(read_text(read_only), "before the run");
     // The files opened before the one refused are given up, each as it was.
-    expect_refused(
-        {"a log, then a WAV in a missing folder", {"--log", folder + "/run.log", "--wav", dir + "/none/a.wav"}, 64,
-         "port: audio: --wav " + dir + "/none/a.wav: cannot open: its folder does not exist"});
-    EXPECT_EQ(names_in_folder(folder), std::vector<std::string>{}) << "neither the log nor its temporary file";
+    expect_refused({"a log, a trace and a WAV, then a screenshot in a missing folder",
+                    {"--log", folder + "/run.log", "--spu-trace", folder + "/spu.trace", "--wav", folder + "/a.wav",
+                     "--screenshot", "5:" + dir + "/none/a.ppm"},
+                    64,
+                    "port: screenshot: cannot write " + dir + "/none/a.ppm: its folder does not exist"});
+    EXPECT_EQ(names_in_folder(folder), std::vector<std::string>{}) << "none of them, nor their temporary files";
     // A device takes the lines as a terminal would.
     program_run run = run_program_within(HANG_SECONDS, QLM_GAME_BINARY, {"--log", "/dev/null", "--max-frames", "2"});
     EXPECT_FALSE(run.hung) << run.err;
