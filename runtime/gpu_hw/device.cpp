@@ -746,6 +746,10 @@ SDL_GPUTexture* gpu_present_texture() {
     return ds.present_texture;
 }
 
+SDL_GPUTexture* gpu_readback_texture() {
+    return ds.readback_texture;
+}
+
 SDL_GPUSampler* gpu_nearest_sampler() {
     return ds.nearest;
 }

@@ -31,12 +31,6 @@ struct filter_state {
 
 filter_state filters;
 
-// Pipelines created here for a format other than B8G8R8A8_UNORM: a pass drawing with one of
-// them draws into the swapchain, and the filters then take their swapchain variant.
-enum : int { SWAPCHAIN_PIPELINES = 8 };
-SDL_GPUGraphicsPipeline* swapchain_pipelines[SWAPCHAIN_PIPELINES];
-int swapchain_next;
-
 const char* const filter_names[GPU_FILTER_KINDS] = {"none", "sharp", "scanlines", "crt", "smooth"};
 
 struct filter_shader {
@@ -53,27 +47,9 @@ filter_shader output_shader(int kind) {
     }
 }
 
-void remember_swapchain_pipeline(SDL_GPUGraphicsPipeline* pipeline) {
-    swapchain_pipelines[swapchain_next] = pipeline;
-    swapchain_next = (swapchain_next + 1) % SWAPCHAIN_PIPELINES;
-}
-
-void forget_swapchain_pipeline(SDL_GPUGraphicsPipeline* pipeline) {
-    for (SDL_GPUGraphicsPipeline*& p : swapchain_pipelines)
-        if (p == pipeline) p = nullptr;
-}
-
-int is_swapchain_pipeline(SDL_GPUGraphicsPipeline* pipeline) {
-    if (!pipeline) return 0;
-    for (SDL_GPUGraphicsPipeline* p : swapchain_pipelines)
-        if (p == pipeline) return 1;
-    return 0;
-}
-
+// SDL frees a released pipeline only once no submitted frame holds it any more.
 void release_pipeline(SDL_GPUGraphicsPipeline** pipeline) {
-    if (!*pipeline) return;
-    forget_swapchain_pipeline(*pipeline);
-    SDL_ReleaseGPUGraphicsPipeline(filters.device, *pipeline);
+    if (*pipeline) SDL_ReleaseGPUGraphicsPipeline(filters.device, *pipeline);
     *pipeline = nullptr;
 }
 
@@ -186,10 +162,7 @@ SDL_GPUGraphicsPipeline* gpu_pipeline_create(SDL_GPUDevice* device, SDL_GPUShade
     info.rasterizer_state.cull_mode = SDL_GPU_CULLMODE_NONE;
     info.target_info.color_target_descriptions = &target;
     info.target_info.num_color_targets = 1;
-    SDL_GPUGraphicsPipeline* pipeline = SDL_CreateGPUGraphicsPipeline(device, &info);
-    if (pipeline && format != SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM && format != SDL_GPU_TEXTUREFORMAT_R16_UINT)
-        remember_swapchain_pipeline(pipeline);
-    return pipeline;
+    return SDL_CreateGPUGraphicsPipeline(device, &info);
 }
 
 void gpu_filter_pipelines(SDL_GPUDevice* device, SDL_GPUShader* vertex, SDL_GPUTextureFormat swapchain,
@@ -254,14 +227,18 @@ void gpu_filters_release() {
     filters.device = nullptr;
 }
 
+SDL_GPUGraphicsPipeline* gpu_filter_pipeline(SDL_GPUTexture* colour) {
+    const gpu_filter_record* record = gpu_filter_current();
+    if (record->kind == GPU_FILTER_NONE) return nullptr;
+    const filter_objects* f = &filters.kinds[record->kind];
+    // Everything but the read-back picture has the swapchain's format.
+    return f->swapchain_pipeline && colour != gpu_readback_texture() ? f->swapchain_pipeline : f->pipeline;
+}
+
 void gpu_present_pass(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* colour, SDL_GPUGraphicsPipeline* unfiltered,
                       const gpu_present_source* source, gpu_rect rect, int filters_allowed) {
     const gpu_filter_record* record = gpu_filter_current();
-    SDL_GPUGraphicsPipeline* filter = nullptr;
-    if (filters_allowed && record->kind != GPU_FILTER_NONE) {
-        const filter_objects* f = &filters.kinds[record->kind];
-        filter = is_swapchain_pipeline(unfiltered) && f->swapchain_pipeline ? f->swapchain_pipeline : f->pipeline;
-    }
+    SDL_GPUGraphicsPipeline* filter = filters_allowed ? gpu_filter_pipeline(colour) : nullptr;
     int step = source->step;
     gpu_present_block block = {};
     block.dst = {rect.x, rect.y, rect.w, rect.h};

@@ -53,6 +53,9 @@ const gpu_filter_record* gpu_filter_current();
 const gpu_filter_record* gpu_filter_record_of(int set);
 // 1 when the objects of filter kind 1..4 exist.
 int gpu_filter_kind_built(int kind);
+// The pipeline of the scene's filter for a pass into colour: the one for the swapchain's format
+// (when it differs from B8G8R8A8_UNORM) for all but the read-back picture; null for none.
+SDL_GPUGraphicsPipeline* gpu_filter_pipeline(SDL_GPUTexture* colour);
 // The presentation pass from an explicit source (gpu_draw_picture gathers it from the device).
 void gpu_present_pass(SDL_GPUCommandBuffer* commands, SDL_GPUTexture* colour,
                       SDL_GPUGraphicsPipeline* unfiltered, const gpu_present_source* source, gpu_rect rect,

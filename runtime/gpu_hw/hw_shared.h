@@ -67,6 +67,7 @@ SDL_GPUShader* gpu_present_vertex_shader();
 SDL_GPUTextureFormat gpu_swapchain_format(); // 0 without a claimed window
 SDL_GPUTexture* gpu_target_texture();        // null until the targets exist
 SDL_GPUTexture* gpu_present_texture();       // the CPU picture's texture (640 x 576)
+SDL_GPUTexture* gpu_readback_texture();      // gpu_readback's B8G8R8A8_UNORM picture, null until made
 SDL_GPUSampler* gpu_nearest_sampler();
 int gpu_target_width();                      // W: 1024, or 1536 with widescreen
 // Units in video-memory pixels (see the rasteriser's kinds): a fill, a copy inside the

@@ -95,10 +95,10 @@ void cardfs_format_image(uint8_t* image) {
 bool cardfs_is_formatted(const uint8_t* image) { return image[0] == 'M' && image[1] == 'C'; }
 
 int cardfs_find_file(const uint8_t* image, const char* name) {
-    // The 20 name bytes the directory listing shows: a listed name opens the file listed.
+    // The whole name field with its zero: a longer name never finds a file by its first 20.
     for (int frame = 1; frame <= CARD_DATA_BLOCKS; frame++)
         if (state_byte(image, frame) == CARD_FRAME_FIRST &&
-            strncmp((const char*)frame_at(image, frame) + name_offset, name, CARD_NAME_MAX) == 0)
+            strncmp((const char*)frame_at(image, frame) + name_offset, name, CARD_NAME_FIELD) == 0)
             return frame;
     return 0;
 }

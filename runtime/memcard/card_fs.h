@@ -9,6 +9,7 @@ enum : int {
     CARD_FRAME_SIZE = 128,
     CARD_DATA_BLOCKS = 15, // blocks 1 to 15; block n belongs to directory frame n
     CARD_NAME_MAX = 20,
+    CARD_NAME_FIELD = 21, // a directory frame's name bytes: up to 20 characters and a zero
     CARD_SLOTS = 2,
 };
 

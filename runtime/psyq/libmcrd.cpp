@@ -34,7 +34,7 @@ int32_t queue(uint32_t command, int32_t channel, const char* name, void* buffer,
     c.command = command;
     c.slot = slot_of_channel(channel);
     if (command == MCRD_READ || command == MCRD_WRITE) {
-        if (name) memcpy(c.name, name, strnlen(name, CARD_NAME_MAX));
+        if (name) memcpy(c.name, name, strnlen(name, CARD_NAME_FIELD));
         c.buffer = buffer;
         c.offset = offset;
         c.count = bytes;
@@ -44,8 +44,8 @@ int32_t queue(uint32_t command, int32_t channel, const char* name, void* buffer,
 }
 
 int32_t transfer(const mcrd_command& c, uint8_t* image) {
-    char name[CARD_NAME_MAX + 1] = {};
-    memcpy(name, c.name, CARD_NAME_MAX);
+    char name[CARD_NAME_FIELD + 1] = {};
+    memcpy(name, c.name, CARD_NAME_FIELD);
     int32_t frame = cardfs_find_file(image, name);
     if (!frame) return MCRD_NO_FILE;
     char found[CARD_NAME_MAX + 1];

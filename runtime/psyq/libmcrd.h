@@ -39,8 +39,10 @@ struct mcrd_command {
     uint32_t active;
     uint32_t command; // MCRD_EXIST ... MCRD_WRITE
     int32_t slot;     // -1: the channel names no card
-    char name[CARD_NAME_MAX];
-    uint8_t reserved[8];
+    // The name as asked for, cut after the card's name field: one character more than a card's
+    // name holds, so that a longer name is not taken for its first 20.
+    char name[CARD_NAME_FIELD];
+    uint8_t reserved[7];
     void* buffer;
     int32_t offset;
     int32_t count;

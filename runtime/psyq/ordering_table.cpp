@@ -1,6 +1,6 @@
-// Ordering tables and their walk. Every packet, the first tag included, is checked whole
-// against the walkable window before it is read, so a bad link stops the walk instead of
-// reading past the window.
+// Ordering tables and their walk. Every packet a link leads to is checked whole against the
+// walkable window before it is read, so a bad link stops the walk instead of reading past the
+// window; so is a first tag inside the window.
 #include "runtime/psyq/ordering_table.h"
 
 #include <cstdio>
@@ -31,10 +31,14 @@ walk_window current_window() {
     return {port_tag_window_start(), port_tag_window_size(), 2};
 }
 
+bool in_window(const walk_window& w, uintptr_t address) {
+    return w.base && address >= (uintptr_t)w.base && address - (uintptr_t)w.base < w.size;
+}
+
 // The packet at address (tag and length words) when it lies wholly inside the window.
 const uint32_t* packet_in_window(const walk_window& w, uintptr_t address) {
     const auto base = (uintptr_t)w.base;
-    if (!w.base || address < base || address - base > w.size || w.size - (address - base) < 4) return nullptr;
+    if (!in_window(w, address) || w.size - (address - base) < 4) return nullptr;
     const auto* tag = (const uint32_t*)address;
     const uintptr_t bytes = 4 + 4 * (uintptr_t)(*tag >> 24);
     return w.size - (address - base) >= bytes ? tag : nullptr;
@@ -128,8 +132,10 @@ void gpu_walk_ot(const ot_tag* first, const char* name) {
     const walk_window w = current_window();
     uint32_t primitives = 0;
     uint32_t links = 0;
-    // The library's own terminator word is the empty chain wherever it lies.
-    const uint32_t* tag = first == &psyq_gpu.terminator ? first : packet_in_window(w, (uintptr_t)first);
+    // The caller hands the first tag over as a pointer: a table in the window is held to it as
+    // every link is, a record outside it (the library's terminator, the 3-D library's drawing
+    // environment) is read where it lies.
+    const uint32_t* tag = !first || in_window(w, (uintptr_t)first) ? packet_in_window(w, (uintptr_t)first) : first;
     const void* from = first;
     uint32_t link = w.base ? (uint32_t)(((uintptr_t)first - (uintptr_t)w.base) >> w.shift) & OT_LINK_MASK : OT_END;
     while (true) {

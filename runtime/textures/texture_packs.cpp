@@ -322,12 +322,10 @@ int textures_dir_allowed(const char* mod_json, const char* folder, const char* d
 int decode_file(SDL_GPUDevice* device, pack_file* f) {
     int64_t start = clock_ns();
     f->busy_or_failed = 1;
-    const int64_t side = PNG_LIMIT_SIDE;
-    int64_t max_w = (int64_t)f->region_w * TEXTURE_PACK_SCALE_MAX, max_h = (int64_t)f->region_h * TEXTURE_PACK_SCALE_MAX;
     png_pixels image;
     char err[256];
-    if (!png_read_rgba(f->path, (int32_t)(max_w < side ? max_w : side), (int32_t)(max_h < side ? max_h : side), &image,
-                       err, sizeof err)) {
+    // Drawn at its own resolution, whatever its size beside the texture's, up to the reader's limit.
+    if (!png_read_rgba(f->path, PNG_LIMIT_SIDE, PNG_LIMIT_SIDE, &image, err, sizeof err)) {
         port_log("texture packs: %s: %s", f->path, err);
         return 0;
     }

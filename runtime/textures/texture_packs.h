@@ -13,9 +13,6 @@ struct gpu_prim_event;
 
 enum : int32_t {
     TEXTURE_PACKS_MAX = 32,
-    // A replacement image is refused when wider or taller than this many image texels per
-    // texel it replaces: the renderer's greatest internal scale.
-    TEXTURE_PACK_SCALE_MAX = 8,
 };
 constexpr uint64_t TEXTURE_PACKS_BUDGET = 0x40000000; // bytes of uploaded images (1 GiB)
 constexpr int64_t TEXTURE_PACKS_SLOW_DECODE_NS = 4000000; // a decode and upload that took longer is logged

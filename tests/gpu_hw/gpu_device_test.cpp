@@ -390,6 +390,57 @@ TEST_F(GpuDevice, ReplacementImageAlphaColourDepthAndResolution) {
     EXPECT_EQ(texture_packs_statistics().uploaded, 2) << "the image, uploaded again for the second device";
 }
 
+// A texture pack's 64 x 64 image for a 4 x 4 15-bit texture, sixteen image texels to a texel,
+// drawn as a sprite at scale 4: each target pixel shows the image's 4 x 4 block under it, so
+// the sprite shows 16 colours along each side where video memory holds 4.
+TEST_F(GpuDevice, ReplacementImageSixteenTimesItsTextureIsDrawnFromItsOwnTexels) {
+    // Image block (bx, by): red 16 bx + 8, green 16 by + 8, blue 0x80.
+    std::vector<uint8_t> image(64 * 64 * 4);
+    for (int y = 0; y < 64; y++)
+        for (int x = 0; x < 64; x++) {
+            uint8_t* p = &image[(y * 64 + x) * 4];
+            p[0] = (uint8_t)(16 * (x / 4) + 8);
+            p[1] = (uint8_t)(16 * (y / 4) + 8);
+            p[2] = 0x80;
+            p[3] = 255;
+        }
+    const std::vector<uint16_t> words = pattern(4, 4, 11);
+    const std::string pack = make_scratch_dir() + "/pack";
+    mkdir(pack.c_str(), 0755);
+    mkdir((pack + "/textures").c_str(), 0755);
+    write_text(pack + "/mod.json", R"({"schema": 1, "kind": "data", "id": "large", "textures": {"filter": "nearest"}})");
+    const std::string file = pack + "/textures/" + hex_key(key_of(words)) + "-15bpp-4x4.png";
+    char err[256] = "";
+    ASSERT_EQ(png_write_rgba(file.c_str(), image.data(), 64, 64, err, sizeof err), 1) << err;
+    texture_packs_set_uploader(nullptr);
+    ASSERT_EQ(texture_packs_load(pack.c_str()), 1);
+    struct forget_packs {
+        ~forget_packs() {
+            gpu_shutdown();
+            texture_packs_clear();
+            texture_dump_finish();
+        }
+    } forget;
+
+    ASSERT_TRUE(start(4));
+    gpu_reset();
+    feed_words({0xE3000000, 0xE407FFFF});
+    upload_words(640, 0, 4, 4, words);
+    set_page(640, 0, 2);
+    feed_words({0x65808080, xy(100, 100), uv(0, 0), 4 << 16 | 4});
+    std::vector<uint32_t> shown(1280 * 960);
+    const uint64_t origin = 0;
+    ASSERT_EQ(gpu_readback(nullptr, 320, 240, &origin, 1280, 960, nullptr, shown.data()), 1);
+    write_picture("replacement_sixteen_times.png", shown, 1280, 960);
+    auto presented = [](uint32_t v) { return std::min(v + v / 32, 255u); }; // as the presentation shows v
+    for (int ty = 0; ty < 16; ty++)
+        for (int tx = 0; tx < 16; tx++) {
+            const uint32_t want = presented(16 * tx + 8) << 16 | presented(16 * ty + 8) << 8 | presented(0x80);
+            ASSERT_EQ(shown[(size_t)(400 + ty) * 1280 + 400 + tx] & 0xFFFFFF, want) << "target pixel " << tx << "," << ty;
+        }
+    EXPECT_EQ(texture_packs_statistics().uploaded, 1);
+}
+
 // Triangles handed to the renderer with sub-pixel vertices, drawn at scale 2 and read back:
 // whole vertices follow the exact rules, precise ones the planes (perspective-correct in mode 2),
 // and fractions move the edges. The GPU core finds the fractions; here the events carry them.

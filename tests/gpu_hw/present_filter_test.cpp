@@ -335,11 +335,13 @@ void upload(SDL_GPUTexture* texture, int w, int h, const std::vector<uint32_t>& 
     SDL_ReleaseGPUTransferBuffer(gpu.device, buffer);
 }
 
-// Runs the presentation pass into a w x h B8G8R8A8 picture and reads it back (0xAARRGGBB).
+// Runs the presentation pass into a w x h picture of format (B8G8R8A8 or R8G8B8A8) and reads it
+// back (0xAARRGGBB).
 std::vector<uint32_t> present(const gpu_present_source& source, gpu_rect rect, int w, int h,
-                              SDL_GPUGraphicsPipeline* unfiltered, int filters_allowed) {
-    SDL_GPUTexture* colour = make_texture(SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM, w, h,
-                                          SDL_GPU_TEXTUREUSAGE_COLOR_TARGET | SDL_GPU_TEXTUREUSAGE_SAMPLER);
+                              SDL_GPUGraphicsPipeline* unfiltered, int filters_allowed,
+                              SDL_GPUTextureFormat format = SDL_GPU_TEXTUREFORMAT_B8G8R8A8_UNORM) {
+    SDL_GPUTexture* colour =
+        make_texture(format, w, h, SDL_GPU_TEXTUREUSAGE_COLOR_TARGET | SDL_GPU_TEXTUREUSAGE_SAMPLER);
     SDL_GPUTransferBufferCreateInfo info = {SDL_GPU_TRANSFERBUFFERUSAGE_DOWNLOAD, (Uint32)(w * h * 4), 0};
     SDL_GPUTransferBuffer* buffer = SDL_CreateGPUTransferBuffer(gpu.device, &info);
     SDL_GPUCommandBuffer* commands = SDL_AcquireGPUCommandBuffer(gpu.device);
@@ -357,6 +359,8 @@ std::vector<uint32_t> present(const gpu_present_source& source, gpu_rect rect, i
     std::vector<uint32_t> out((size_t)w * h);
     void* mapped = SDL_MapGPUTransferBuffer(gpu.device, buffer, false);
     memcpy(out.data(), mapped, out.size() * 4);
+    if (format == SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM)
+        for (uint32_t& p : out) p = (p & 0xFF00FF00u) | (p >> 16 & 0xFF) | (p & 0xFF) << 16;
     SDL_UnmapGPUTransferBuffer(gpu.device, buffer);
     SDL_ReleaseGPUTransferBuffer(gpu.device, buffer);
     SDL_ReleaseGPUTexture(gpu.device, colour);
@@ -512,8 +516,11 @@ protected:
     void SetUp() override {
         if (!gpu.device || !gpu.reason.empty()) GPU_UNAVAILABLE(gpu.reason);
     }
+    // No test leaves its filters to the next: one for another format draws nothing else.
     void TearDown() override {
-        if (gpu.device) gpu_filter_scene(0);
+        if (!gpu.device) return;
+        gpu_filter_scene(0);
+        gpu_filters_release();
     }
 };
 
@@ -630,6 +637,46 @@ TEST_F(PresentFilter, SameKindBuiltOnceAndSceneSwitching) {
 }
 
 // A flat grey picture comes out unchanged exactly when the scanline strength is 0.
+// A swapchain of another format than B8G8R8A8_UNORM: through change after change of filters,
+// each making and releasing pipelines, the filters keep drawing into a picture of that format
+// with their pipelines for it.
+TEST_F(PresentFilter, AnotherSwapchainFormatThroughManyFilterChanges) {
+    const SDL_GPUTextureFormat format = SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM;
+    SDL_GPUGraphicsPipeline* unfiltered = gpu_pipeline_create(gpu.device, gpu.vertex, gpu.image_shader, format);
+    ASSERT_NE(unfiltered, nullptr) << SDL_GetError();
+    const int changes[][2] = {
+        {GPU_FILTER_SHARP, GPU_FILTER_SCANLINES}, {GPU_FILTER_CRT, GPU_FILTER_SMOOTH},
+        {GPU_FILTER_SCANLINES, GPU_FILTER_SHARP}, {GPU_FILTER_SMOOTH, GPU_FILTER_CRT},
+        {GPU_FILTER_SHARP, GPU_FILTER_CRT},       {GPU_FILTER_SCANLINES, GPU_FILTER_SMOOTH},
+    };
+    source_fixture s = make_source(0, 64, 48, pattern);
+    s.ref.dw = 160;
+    s.ref.dh = 120;
+    s.ref.lines = 48;
+    s.ref.scanlines = 0.7;
+    s.ref.mask = 0.4;
+    s.ref.curvature = 0.5;
+    int change = 0;
+    for (const auto& kinds : changes) {
+        change++;
+        const filter_params set3d = {kinds[0], 70, 40, 50}, set2d = {kinds[1], 70, 40, 50};
+        int available[2];
+        char err[256] = "";
+        gpu_filter_pipelines(gpu.device, gpu.vertex, format, &set3d, &set2d, available, err, sizeof err);
+        ASSERT_EQ(available[0] + available[1], 2) << err;
+        for (int scene = 0; scene < 2; scene++) {
+            const std::string name = "swapchain_change" + std::to_string(change) + "_" +
+                                     gpu_filter_name(kinds[scene]) + (scene ? "_2d" : "_3d");
+            gpu_filter_scene(scene);
+            std::vector<uint32_t> got = present(s.source, {0, 0, 160, 120}, 160, 120, unfiltered, 1, format);
+            write_ppm(name, got, 160, 120);
+            EXPECT_EQ(compare(name, got, 160, 120, s.ref, kinds[scene]), 0) << name;
+        }
+    }
+    SDL_ReleaseGPUGraphicsPipeline(gpu.device, unfiltered);
+    SDL_ReleaseGPUTexture(gpu.device, s.texture);
+}
+
 TEST_F(PresentFilter, ScanlineStrengthFollowsTheLineCount) {
     struct row {
         const char* name;
@@ -759,6 +806,53 @@ TEST_F(FilterSelect, BuildsBothSetsAndLogsTheOutcome) {
     gpu_shutdown();
     EXPECT_EQ(gpu_filter_kind_built(GPU_FILTER_SHARP), 0);
     EXPECT_EQ(gpu_filter_record_of(1)->kind, 0);
+}
+
+// The renderer's own device with a swapchain of another format (R8G8B8A8_UNORM): however many
+// changes of filters made and released pipelines before, a pass into a picture of the
+// swapchain's format takes the filter's pipeline for that format, the read-back picture the
+// B8G8R8A8_UNORM one.
+TEST_F(FilterSelect, AnotherSwapchainFormatKeepsItsPipelinesThroughManyChanges) {
+    char err[256] = "";
+    if (!video) GPU_UNAVAILABLE(std::string("SDL's video: ") + SDL_GetError());
+    if (!gpu_device_open(nullptr, err, sizeof err)) GPU_UNAVAILABLE(std::string("the device: ") + err);
+    std::vector<uint32_t> picture(64 * 48, 0xFF808080u), out(64 * 48);
+    ASSERT_EQ(gpu_readback(picture.data(), 64, 48, nullptr, 64, 48, nullptr, out.data()), 1);
+    SDL_GPUTexture* readback = gpu_readback_texture();
+    SDL_GPUTextureCreateInfo info = {};
+    info.type = SDL_GPU_TEXTURETYPE_2D;
+    info.format = SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM;
+    info.usage = SDL_GPU_TEXTUREUSAGE_COLOR_TARGET;
+    info.width = 64;
+    info.height = 48;
+    info.layer_count_or_depth = 1;
+    info.num_levels = 1;
+    SDL_GPUTexture* swapchain = SDL_CreateGPUTexture(gpu_device(), &info);
+    ASSERT_NE(swapchain, nullptr) << SDL_GetError();
+    const int changes[][2] = {
+        {GPU_FILTER_SHARP, GPU_FILTER_SCANLINES}, {GPU_FILTER_CRT, GPU_FILTER_SMOOTH},
+        {GPU_FILTER_SCANLINES, GPU_FILTER_SHARP}, {GPU_FILTER_SMOOTH, GPU_FILTER_CRT},
+        {GPU_FILTER_SHARP, GPU_FILTER_CRT},       {GPU_FILTER_SCANLINES, GPU_FILTER_SMOOTH},
+    };
+    int change = 0;
+    for (const auto& kinds : changes) {
+        change++;
+        const filter_params set3d = {kinds[0], 0, 0, 0}, set2d = {kinds[1], 0, 0, 0};
+        int available[2];
+        gpu_filter_pipelines(gpu_device(), gpu_present_vertex_shader(), SDL_GPU_TEXTUREFORMAT_R8G8B8A8_UNORM, &set3d,
+                             &set2d, available, err, sizeof err);
+        ASSERT_EQ(available[0] + available[1], 2) << err;
+        for (int scene = 0; scene < 2; scene++) {
+            gpu_filter_scene(scene);
+            SDL_GPUGraphicsPipeline* into_swapchain = gpu_filter_pipeline(swapchain);
+            SDL_GPUGraphicsPipeline* into_readback = gpu_filter_pipeline(readback);
+            EXPECT_NE(into_swapchain, nullptr) << "change " << change << ", scene " << scene;
+            EXPECT_NE(into_readback, nullptr) << "change " << change << ", scene " << scene;
+            EXPECT_NE(into_swapchain, into_readback) << "change " << change << ", scene " << scene;
+        }
+    }
+    gpu_filter_scene(0);
+    SDL_ReleaseGPUTexture(gpu_device(), swapchain);
 }
 
 }} // namespace

@@ -39,6 +39,19 @@ void write_png(const std::string& path, int w, int h, uint32_t colour) {
     ASSERT_EQ(png_write_rgba(path.c_str(), rgba.data(), w, h, err, sizeof err), 1) << err;
 }
 
+// A sound 4 x 4 PNG whose header claims w x h: a reader refuses it before decoding anything.
+void write_png_claiming(const std::string& path, uint32_t w, uint32_t h) {
+    write_png(path, 4, 4, 0xFF0000FF);
+    std::string bytes = read_text(path);
+    for (int i = 0; i < 4; i++) {
+        bytes[16 + i] = (char)(w >> (24 - 8 * i));
+        bytes[20 + i] = (char)(h >> (24 - 8 * i));
+    }
+    uint32_t crc = (uint32_t)crc32(0, (const Bytef*)bytes.data() + 12, 17);
+    for (int i = 0; i < 4; i++) bytes[29 + i] = (char)(crc >> (24 - 8 * i));
+    write_text(path, bytes);
+}
+
 const char* const DATA_MOD = R"({"schema": 1, "kind": "data", "id": "%s", "textures": {%s}})";
 
 std::string mod_json(const std::string& id, const std::string& textures) {
@@ -319,23 +332,14 @@ TEST_F(TexturePacksTest, HostileImagesAreRefusedOnceAndTheGameGoesOn) {
         const char* message;
     };
     const std::vector<hostile_case> cases = {
-        {640, "wider than eight times the texture", [](const std::string& p) { write_png(p, 33, 4, RED); },
-         ": 33x4 is larger than 32x32"},
         {704, "a truncated file", [](const std::string& p) {
              write_png(p, 4, 4, RED);
              std::string bytes = read_text(p);
              write_text(p, bytes.substr(0, bytes.size() - 30));
          }, ": "},
         {768, "not a PNG at all", [](const std::string& p) { write_text(p, "GIF89a"); }, ": not a PNG file"},
-        {832, "beyond the fixed limit", [](const std::string& p) {
-             // A sound header that claims 100000 x 4: refused before anything is decoded.
-             write_png(p, 4, 4, RED);
-             std::string bytes = read_text(p);
-             bytes.replace(16, 4, std::string("\x00\x01\x86\xA0", 4));
-             uint32_t crc = (uint32_t)crc32(0, (const Bytef*)bytes.data() + 12, 17);
-             for (int i = 0; i < 4; i++) bytes[29 + i] = (char)(crc >> (24 - 8 * i));
-             write_text(p, bytes);
-         }, ": Image width exceeds user limit"},
+        {832, "beyond the fixed limit", [](const std::string& p) { write_png_claiming(p, 100000, 4); },
+         ": Image width exceeds user limit"},
     };
     std::vector<std::string> stems;
     for (const hostile_case& c : cases) {
@@ -358,6 +362,55 @@ TEST_F(TexturePacksTest, HostileImagesAreRefusedOnceAndTheGameGoesOn) {
     }
     EXPECT_TRUE(uploads.empty());
     EXPECT_EQ(texture_packs_statistics().bytes, 0u);
+}
+
+// An image is taken at its own size however large beside its texture, up to the reader's
+// limit on a side; its bytes count against the budget at that size.
+TEST_F(TexturePacksTest, ImagesAreTakenAtTheirOwnSizeUpToTheReadersLimit) {
+    std::string dir = make_pack("large");
+    struct size_case {
+        int x;
+        const char* shows;
+        int width, height; // of the image, for a 4 x 4 texture
+        bool taken;
+        const char* message; // logged when refused
+    };
+    const std::vector<size_case> cases = {
+        {640, "16 times the texture on each side", 64, 64, true, ""},
+        {704, "512 times as wide as the texture", 2048, 4, true, ""},
+        {768, "as wide as the reader reads", PNG_LIMIT_SIDE, 1, true, ""},
+        {832, "one texel wider", PNG_LIMIT_SIDE + 1, 1, false, ": Image width exceeds user limit"},
+        {896, "one texel taller", 1, PNG_LIMIT_SIDE + 1, false, ": Image height exceeds user limit"},
+    };
+    std::vector<std::string> paths;
+    for (const size_case& c : cases) {
+        paths.push_back(dir + "/textures/" + direct_image(c.x, 4, 4, (uint16_t)c.x) + ".png");
+        // Too large to write: a small image whose header claims the size.
+        if (c.taken) write_png(paths.back(), c.width, c.height, GREEN);
+        else write_png_claiming(paths.back(), (uint32_t)c.width, (uint32_t)c.height);
+    }
+    ASSERT_EQ(texture_packs_load(dir.c_str()), 1);
+    uint64_t bytes = 0;
+    for (size_t i = 0; i < cases.size(); i++) {
+        const size_case& c = cases[i];
+        upload_words(c.x, 0, 4, 4, pattern(4, 4, (uint16_t)c.x));
+        set_page(c.x, 0, 2);
+        texture_replacement r;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(replace(0, 0, 4, 4, &r), c.taken ? 1 : 0) << c.shows;
+        std::string log = testing::internal::GetCapturedStderr();
+        if (!c.taken) {
+            EXPECT_NE(log.find("texture packs: " + paths[i] + c.message), std::string::npos) << c.shows << ": " << log;
+            continue;
+        }
+        EXPECT_EQ(upload_of(r).width, c.width) << c.shows;
+        EXPECT_EQ(upload_of(r).height, c.height) << c.shows;
+        EXPECT_EQ(upload_of(r).first_pixel, GREEN) << c.shows;
+        EXPECT_EQ(r.width, 4) << c.shows << ": it covers the whole texture";
+        bytes += (uint64_t)c.width * c.height * 16 / 3;
+        EXPECT_EQ(texture_packs_statistics().bytes, bytes) << c.shows;
+    }
+    EXPECT_EQ(uploads.size(), 3u);
 }
 
 TEST_F(TexturePacksTest, BudgetReleasesTheOldestImagesNotDrawnInTheLastFrame) {

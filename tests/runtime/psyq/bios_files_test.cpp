@@ -241,6 +241,27 @@ TEST_F(BiosFiles, EraseAndFormat) {
     EXPECT_TRUE(cardfs_is_formatted(image.data()));
 }
 
+// erase finds the file by the whole name field (20 characters and a zero): a longer name
+// leaves the file whose name is its first 20 characters.
+TEST_F(BiosFiles, EraseComparesTheWholeNameField) {
+    const std::string twenty = "BASLUS-0000012345678";
+    struct row {
+        const char* shows;
+        std::string asked;
+        int32_t result;
+        uint8_t state; // the file's first frame afterwards
+    } rows[] = {
+        {"a 21-character name leaves the 20-character file", twenty + "X", 0, 0x51},
+        {"the 20-character name erases it", twenty, 1, 0xA1},
+    };
+    for (const auto& r : rows) {
+        cardfs_format_image(image.data());
+        ASSERT_EQ(cardfs_create_file(image.data(), twenty.c_str(), 1), MCRD_DONE) << r.shows;
+        EXPECT_EQ(bios::erase(("bu00:" + r.asked).c_str()), r.result) << r.shows;
+        EXPECT_EQ(image[1 * CARD_FRAME_SIZE], r.state) << r.shows;
+    }
+}
+
 // A card that cannot keep a change (a card file refuses a sequence's first change): each change
 // fails as a card error, and the card stays new to the game and as it was saved last; the next
 // change is tried again.

@@ -1,5 +1,6 @@
-// The 3-D library: set-up, flat lights, the view, coordinate systems, TIM headers, and a
-// synthetic TMD model sorted into an ordering table through GsFCALL4.
+// The 3-D library: set-up, flat lights, the view, coordinate systems, TIM headers, a
+// synthetic TMD model sorted into an ordering table through GsFCALL4, and the library's own
+// drawing environment as the GPU draws with it.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "runtime/psyq/gs_tmd.h"
 #include "runtime/psyq/libgs.h"
 #include "runtime/psyq/ordering_table.h"
+#include "runtime/psyq/prim_words.h"
 #include "support/test_support.h"
 
 namespace { namespace QLM_UNIT {
@@ -224,6 +226,61 @@ TEST_F(LibGsTest, SortsAModelIntoTheOrderingTable) {
     EXPECT_EQ(GsSortObject4(&object, &ot, 2, scratch), nullptr);
     object.attribute = GS_ATTR_DISPLAY_OFF;
     EXPECT_EQ(GsSortObject4(&object, &ot, 2, scratch), (uint8_t*)(space + 405));
+}
+
+// GsInit3D and GsSwapDispBuff put the library's own drawing environment, a record outside
+// the tag window: a 16 x 16 tile drawn through an ordering table lands at the buffer's offset,
+// the buffer's drawing area cuts it, and the swap clears the new buffer's area when asked.
+TEST_F(LibGsTest, OwnDrawingEnvironmentReachesTheGpu) {
+    tag_window_on_space window;
+    struct env_case {
+        const char* shows;
+        uint16_t intl;
+        bool swap;
+        int tile_x, tile_y;     // as the game gives it
+        int screen_x, screen_y; // where it lands in video memory
+        int area_top;           // the first line of the buffer's drawing area
+    };
+    const std::vector<env_case> cases = {
+        {"offset mode, buffer 0: the offset is the centre, the area ends at line 239", 4, false, -8, 112, 152, 232, 0},
+        {"offset mode, buffer 1 after the swap: the area starts at line 240", 4, true, -8, -128, 152, 232, 240},
+        {"without the offset mode the swap puts the new buffer's area, offset 0", 0, true, 152, 232, 152, 232, 240},
+    };
+    const uint16_t tile = 0x001F, clear = 0x7C00; // red; the clear's blue (0xF8) as 5-bit BGR
+    for (size_t i = 0; i < cases.size(); i++) {
+        const env_case& c = cases[i];
+        SCOPED_TRACE(c.shows);
+        gpu_reset();
+        psyq_gs_reset();
+        psyq_gs.origin_y[1] = 240;
+        GsInitGraph(320, 240, c.intl, 0, 0);
+        GsInit3D();
+        psyq_gs.draw.isbg = 1;
+        psyq_gs.draw.b0 = 0xF8;
+        if (c.swap) GsSwapDispBuff();
+
+        memset(space, 0, sizeof space);
+        ot_clear(space, 1);
+        uint32_t* prim = space + 8;
+        prim[1] = 0x0000FF;
+        prim_set_tile16(prim);
+        prim[2] = (uint32_t)(uint16_t)c.tile_y << 16 | (uint16_t)c.tile_x;
+        ot_add_prim(space, prim);
+        DrawOTag(space);
+
+        const std::string picture = make_scratch_dir() + "/gs_drawing_environment_" + std::to_string(i) + ".ppm";
+        ASSERT_EQ(gpu_write_vram_ppm(picture.c_str()), 0);
+        const int area_bottom = c.area_top + 239;
+        for (int y = c.screen_y - 1; y <= c.screen_y + 16; y++)
+            for (int x = c.screen_x - 1; x <= c.screen_x + 16; x++) {
+                const bool in_area = y >= c.area_top && y <= area_bottom;
+                const bool in_tile = x >= c.screen_x && x < c.screen_x + 16 && y >= c.screen_y && y < c.screen_y + 16;
+                const uint16_t want = in_tile && in_area ? tile : c.swap && in_area ? clear : 0;
+                ASSERT_EQ(gpu_vram[y * 1024 + x], want) << x << "," << y << " in " << picture;
+            }
+        EXPECT_EQ(gpu_vram[300 * 1024 + 5], c.swap ? clear : 0) << "the new buffer's area is cleared by the swap";
+        EXPECT_EQ(gpu_vram[100 * 1024 + 5], 0) << "the shown buffer is left as it was";
+    }
 }
 
 }} // namespace

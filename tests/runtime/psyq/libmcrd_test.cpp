@@ -91,31 +91,36 @@ TEST_F(MemCard, ReadsAndWritesCheckTheRequestAndCountPolls) {
     EXPECT_EQ(image[CARD_BLOCK_SIZE + 100], 0xAB);
 }
 
-TEST_F(MemCard, ANameTheListingGaveOpensTheFileListed) {
+// A card's name field holds up to 20 characters and a zero; a name is compared with all 21
+// bytes, so a name longer than a file's is never taken for it.
+TEST_F(MemCard, NamesAreComparedWithTheWholeNameField) {
+    const std::string twenty = "BASLUS-0000012345678";
     struct row {
         const char* shows;
-        const char* name;
-        uint8_t byte_21; // the name field's 21st byte, after the 20 the listing gives
+        uint8_t byte_21; // the name field's 21st byte, after the file's 20 characters `twenty`
+        std::string asked;
+        int32_t result;
     } rows[] = {
-        {"20 characters and a zero", "BASLUS-0000012345678", 0},
-        {"20 characters and another byte", "BASLUS-0000012345678", 'X'},
-        {"a short name", "SAVE", 0},
+        {"the 20-character name finds its file", 0, twenty, MCRD_DONE},
+        {"a 21-character name does not find the 20-character file", 0, twenty + "X", MCRD_NO_FILE},
+        {"nor does a shorter name", 0, twenty.substr(0, 19), MCRD_NO_FILE},
+        {"a name field of 21 characters is found by all 21", 'X', twenty + "X", MCRD_DONE},
+        {"and not by its first 20, which the listing gives", 'X', twenty, MCRD_NO_FILE},
     };
     accept_new_card();
     for (const auto& r : rows) {
+        std::fill(image.begin(), image.end(), 0);
         cardfs_format_image(image.data());
-        ASSERT_EQ(MemCardCreateFile(0x00, r.name, 1), MCRD_DONE) << r.shows;
+        ASSERT_EQ(MemCardCreateFile(0x00, twenty.c_str(), 1), MCRD_DONE) << r.shows;
         image[CARD_FRAME_SIZE + 10 + CARD_NAME_MAX] = r.byte_21;
-        card_dir_entry entries[15];
-        int32_t count = 0;
-        ASSERT_EQ(MemCardGetDirentry(0x00, "*", entries, &count, 0, 15), MCRD_DONE) << r.shows;
-        ASSERT_EQ(count, 1) << r.shows;
-        char listed[CARD_NAME_MAX + 1] = {};
-        memcpy(listed, entries[0].name, CARD_NAME_MAX);
-        EXPECT_EQ(cardfs_find_file(image.data(), listed), 1) << r.shows;
+        const std::vector<uint8_t> data(128, 0x5A);
+        ASSERT_EQ(MemCardWriteFile(0x00, r.asked.c_str(), data.data(), 0, 128), 1) << r.shows;
+        EXPECT_EQ(poll_until_done().second, r.result) << r.shows << ": write";
+        EXPECT_EQ(image[CARD_BLOCK_SIZE], r.result == MCRD_DONE ? 0x5A : 0) << r.shows << ": the file's first byte";
         std::vector<uint8_t> back(128);
-        ASSERT_EQ(MemCardReadFile(0x00, listed, back.data(), 0, 128), 1) << r.shows;
-        EXPECT_EQ(poll_until_done().second, MCRD_DONE) << r.shows;
+        ASSERT_EQ(MemCardReadFile(0x00, r.asked.c_str(), back.data(), 0, 128), 1) << r.shows;
+        EXPECT_EQ(poll_until_done().second, r.result) << r.shows << ": read";
+        EXPECT_EQ(back[0], r.result == MCRD_DONE ? 0x5A : 0) << r.shows;
     }
 }
 
