@@ -114,6 +114,7 @@ App::App(SDL_Window* window_, SDL_Renderer* renderer_, const SettingsDir& dir, c
 bool App::busy() const { return disc_check.state_field() == DISC_CHECK_RUNNING || play.running() || update.busy(); }
 
 void App::prepare_frame() {
+    take_other_settings_save();
     poll_disc_check();
     poll_game();
     poll_update_check();
@@ -143,6 +144,14 @@ bool App::frame(const char* screenshot_path) {
             screenshot_error = std::string("screenshot ") + screenshot_path + ": " + error;
     }
     return SDL_RenderPresent(renderer);
+}
+
+// Another program (a second launcher, the game's menu, an editor) saved settings.json: the
+// pages show what the file holds now, with this launcher's changes not saved yet over it.
+void App::take_other_settings_save() {
+    const std::string disc_path = settings_file->settings.disc.path;
+    if (settings_file->take_other_save() && settings_file->settings.disc.path != disc_path)
+        SDL_strlcpy(path_input, settings_file->settings.disc.path.c_str(), sizeof path_input);
 }
 
 // The dialog's answer is acted on once, in the first frame that sees it; its texts are then

@@ -7,6 +7,8 @@
 #include <SDL3/SDL.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -591,6 +593,40 @@ TEST(AppStatusLine, ASaveWhoseFolderCannotBeFlushedIsSavedAndShown) {
     const UiFrame& g = d.ui.frame();
     EXPECT_TRUE(g.shows("Settings: ")) << g.text;
     EXPECT_FALSE(g.shows("could not be flushed")) << g.text;
+}
+
+// Another program (a second launcher, the game's menu) saves settings.json while the launcher
+// shows its Settings page: the page shows what the file holds from the next frame on, and the
+// launcher's next save keeps it.
+TEST(AppSettings, ShowWhatAnotherProgramSaved) {
+    const SettingsDir dir = settings_dir_with("{\"schema\": 1}");
+    DrivenApp d(dir);
+    d.app->page = PAGE_SETTINGS;
+    const UiFrame& before = d.ui.frames(FRAMES);
+    ASSERT_TRUE(before.shows("(x) Fit")) << before.text;
+
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        SettingsFile theirs;
+        theirs.load(dir);
+        theirs.settings.video.scaling = "stretch";
+        _exit(theirs.save(nullptr) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    const UiFrame& after = d.ui.frame();
+    EXPECT_TRUE(after.shows("(x) Stretch")) << after.text;
+    EXPECT_FALSE(after.shows("(x) Fit")) << after.text;
+    d.app->settings_file->settings.audio.mute = true;
+    d.app->pages.changed = true;
+    d.app->save_settings();
+    SettingsFile back;
+    back.load(dir);
+    EXPECT_EQ(back.settings.video.scaling, "stretch");
+    EXPECT_TRUE(back.settings.audio.mute);
 }
 
 TEST(AppPageKeys, DoNothingWhileAFieldIsEdited) {
