@@ -254,13 +254,25 @@ TEST(AppStatusLine, NamesTheSettingsWarningsOnEveryPage) {
     const UiFrame& hovered = d.ui.hover(d.ui.last().run_of("Settings: video.scale")->center());
     for (const std::string& warning : warnings) EXPECT_TRUE(hovered.shows(warning)) << hovered.text;
 
-    // Cut to the width at its end: the value it names and the count kept.
-    DrivenApp narrow(dir, ImVec2(640, 480));
-    const UiFrame& n = narrow.ui.frames(FRAMES);
-    const UiTextRun* cut = n.run_of("Settings: video.scale: expected a");
-    ASSERT_NE(cut, nullptr) << n.text;
-    EXPECT_TRUE(cut->text.ends_with("... (and 2 more at the end of the Settings page)")) << cut->text;
-    EXPECT_LE(cut->max.x, 640.0f);
+    // In the launcher's first window and in its least one, with its look at scale 1: the
+    // setting and its fault kept whole, the count and what is done about it cut first.
+    const struct {
+        ImVec2 display;
+        std::string shown;
+    } narrower[] = {
+        {ImVec2(960, 620), "Settings: " + warnings[0] + " (and 2 more)"},
+        {ImVec2(640, 420), "Settings: video.scale: expected a whole number from 1 to 16; usi..."},
+    };
+    for (const auto& c : narrower) {
+        SCOPED_TRACE(c.display.x);
+        DrivenApp narrow(dir, c.display);
+        apply_ui_style(1.0f);
+        const UiFrame& n = narrow.ui.frames(FRAMES);
+        const UiTextRun* cut = n.run_of("Settings: video.scale");
+        ASSERT_NE(cut, nullptr) << n.text;
+        EXPECT_EQ(cut->text, c.shown);
+        EXPECT_LE(cut->max.x, c.display.x);
+    }
 
     d.app->pages.save_error = "cannot write " + path_join(dir.dir, "settings.json") + ": No space left on device";
     const UiFrame& error = d.ui.frame();
