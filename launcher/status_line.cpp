@@ -126,7 +126,7 @@ std::string fit_problem(std::string_view text, float room) {
 std::string fit_problem_line(std::string_view problem, const std::vector<std::string>& suffixes, float room) {
     for (const std::string& suffix : suffixes)
         if (text_width_of(std::string(problem) + suffix) <= room) return std::string(problem) + suffix;
-    const std::string& shortest = suffixes.empty() ? std::string() : suffixes.back();
+    const std::string shortest = suffixes.empty() ? std::string() : suffixes.back();
     const std::string kept = fit_problem_keeping_cause(problem, room - text_width_of(shortest));
     return !kept.empty() ? kept + shortest : fit_problem(problem, room);
 }
