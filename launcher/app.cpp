@@ -114,6 +114,7 @@ App::App(SDL_Window* window_, SDL_Renderer* renderer_, const SettingsDir& dir, c
 bool App::busy() const { return disc_check.state_field() == DISC_CHECK_RUNNING || play.running() || update.busy(); }
 
 void App::prepare_frame() {
+    take_other_settings_save();
     poll_disc_check();
     poll_game();
     poll_update_check();
@@ -143,6 +144,14 @@ bool App::frame(const char* screenshot_path) {
             screenshot_error = std::string("screenshot ") + screenshot_path + ": " + error;
     }
     return SDL_RenderPresent(renderer);
+}
+
+// Another program (a second launcher, the game's menu, an editor) saved settings.json: the
+// pages show what the file holds now, with this launcher's changes not saved yet over it.
+void App::take_other_settings_save() {
+    const std::string disc_path = settings_file->settings.disc.path;
+    if (settings_file->take_other_save() && settings_file->settings.disc.path != disc_path)
+        SDL_strlcpy(path_input, settings_file->settings.disc.path.c_str(), sizeof path_input);
 }
 
 // The dialog's answer is acted on once, in the first frame that sees it; its texts are then
@@ -231,24 +240,26 @@ void App::draw_header() {
 void App::draw_status_bar() {
     const std::string problem = status_message();
     if (!problem.empty()) {
-        draw_problem_line("", problem, "", problem);
+        draw_problem_line("", problem, {}, problem);
     } else if (const std::vector<std::string> warnings = settings_warnings(); !warnings.empty()) {
         draw_settings_warnings(warnings);
     } else if (!settings_dir.dir.empty()) {
         fit_text_front("Settings: ", settings_file->path);
     } else {
         const std::string line = "No settings directory: " + settings_dir.error;
-        draw_problem_line("No settings directory: ", settings_dir.error, "",
-                          line + "\n" + no_settings_dir_step());
+        draw_problem_line("No settings directory: ", settings_dir.error, {}, line + "\n" + no_settings_dir_step());
     }
 }
 
-// The first warning on the one line there is, cut to fit with its cause kept, and how many more
-// there are; all of them in a tooltip.
+// The first warning on the one line there is, and how many more there are: the count shortened,
+// then what is done about the warning cut, then the count dropped, before the setting or its
+// fault lose anything; all of them in a tooltip.
 void App::draw_settings_warnings(const std::vector<std::string>& warnings) {
-    const std::string more = warnings.size() > 1 ? " (and " + std::to_string(warnings.size() - 1) +
-                                                       " more at the end of the Settings page)"
-                                                 : "";
+    std::vector<std::string> more;
+    if (warnings.size() > 1) {
+        const std::string count = " (and " + std::to_string(warnings.size() - 1) + " more";
+        more = {count + " at the end of the Settings page)", count + ")"};
+    }
     std::string all;
     for (const std::string& warning : warnings) all += (all.empty() ? "" : "\n") + warning;
     draw_problem_line("Settings: ", warnings[0], more, all);

@@ -116,6 +116,7 @@ class App {
     void draw_header();
     void draw_status_bar();
     void draw_settings_warnings(const std::vector<std::string>& warnings);
+    void take_other_settings_save();
     void take_dialog_result();
     void start_disc_check(const std::string& path);
     void poll_disc_check();

@@ -70,14 +70,20 @@ void App::start_play() {
 }
 
 void App::start_game_after_check(const GameProbe& probe) {
+    // A refusal comes back to the Play page, which says why, as a run that went wrong does: the
+    // player may have turned to another page while the check ran.
     switch (probe.kind) {
-    case PROBE_REJECTED: play.play_message = "The game does not accept the settings file:\n" + probe.text; return;
+    case PROBE_REJECTED: play.play_message = "The game does not accept the settings file:\n" + probe.text; break;
     case PROBE_TOO_OLD:
         play.play_message = "This game build is too old for the launcher: it has no --config. Rebuild it from the "
                             "current source (bash scripts/build.sh).";
-        return;
-    case PROBE_FAILED: play.play_message = "The game could not be run: " + probe.text; return;
+        break;
+    case PROBE_FAILED: play.play_message = "The game could not be run: " + probe.text; break;
     case PROBE_OK: break;
+    }
+    if (probe.kind != PROBE_OK) {
+        page = PAGE_PLAY;
+        return;
     }
     const std::vector<std::string> args = game_argv(play.game_path, *settings_file);
     std::string log_path;
@@ -90,6 +96,7 @@ void App::start_game_after_check(const GameProbe& probe) {
     std::string error;
     if (!play.game.start(args, error, play.echo_game_output, log_path)) {
         play.play_message = error;
+        page = PAGE_PLAY;
         return;
     }
     play.crash_report_path.clear();

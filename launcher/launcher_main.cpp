@@ -5,6 +5,7 @@
 #include <backends/imgui_impl_sdlrenderer3.h>
 #include <imgui.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -124,6 +125,10 @@ void launcher_window_destroy(SDL_Window* window, SDL_Renderer* renderer) {
 }
 
 int launcher_main(int argc, char** argv) {
+    // As in the game: a write past the file-size limit (ulimit -f) fails with EFBIG, as a write
+    // to a full disk fails, and takes that file's error and clean-up (a settings save refused
+    // with its reason, no temporary file left) instead of ending the launcher without a word.
+    signal(SIGXFSZ, SIG_IGN);
     const char* curl_reply = SDL_getenv("QLM_SELFTEST_CURL_REPLY");
     if (curl_reply != nullptr && argc > 1 && std::strcmp(argv[1], "-fsSL") == 0)
         return selftest_fake_curl(curl_reply, argc, argv);

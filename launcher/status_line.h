@@ -4,6 +4,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrune {
 
@@ -14,13 +15,21 @@ std::string home_to_tilde(std::string_view text, std::string_view home);
 // The text when it fits in room, else cut so that the place and the cause stay longest: its
 // first path (from a "/" or "~/" that begins a word to the ": " after it) loses its folders to
 // "...", the outermost first, down to its file name alone; then what is done about the problem
-// (after its last "; ") loses its end; then the words before the path (or before the cause,
-// after the last ": ", when there is no path) lose theirs; last the whole text loses its end.
+// (after its last "; ") loses its end; then the words before the path lose theirs; last the
+// whole text loses its end. The words before the cause of a text without a path (after the
+// last ": ") name what it is about, a setting or a folder: they stay, and the cause is cut.
 std::string fit_problem(std::string_view text, float room);
+// fit_problem's steps as far as they keep the cause whole; "" when that does not fit in room.
+std::string fit_problem_keeping_cause(std::string_view text, float room);
+// The problem and what is said after it (a count of others), whose forms, the longest first,
+// go before anything of the problem: the first form after which the whole problem fits, else
+// the problem cut with its cause kept and the last form after it, else the problem alone, cut.
+std::string fit_problem_line(std::string_view problem, const std::vector<std::string>& suffixes, float room);
 
-// One red line: prefix, the problem (its paths from "~" on, cut to what the row leaves after
-// prefix and suffix), suffix. Resting the mouse on it shows tooltip wrapped to the window.
-void draw_problem_line(std::string_view prefix, std::string_view problem, std::string_view suffix,
+// One red line: prefix, then the problem (its paths from "~" on) fitted with the suffixes' forms
+// (fit_problem_line) to what the row leaves after prefix. Resting the mouse on it shows tooltip
+// wrapped to the window.
+void draw_problem_line(std::string_view prefix, std::string_view problem, const std::vector<std::string>& suffixes,
                        std::string_view tooltip);
 
 }  // namespace kestrune

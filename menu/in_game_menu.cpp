@@ -179,8 +179,9 @@ void menu_set_open(int shown) {
         m.tab = m.settings_present ? m.start_tab : MENU_TAB_GAME;
         ImGui_ImplSDL3_SetGamepadMode(ImGui_ImplSDL3_GamepadMode_AutoAll);
     } else {
-        kestrune::pages_save_now(m.pages);
-        if (!m.pages.save_error.empty()) port_log("menu: the settings could not be saved: %s", m.pages.save_error.c_str());
+        // Told when this closing's own save (of a change, or a refused save's again) failed.
+        if (kestrune::pages_save_now(m.pages) && !m.pages.save_error.empty())
+            port_log("menu: the settings could not be saved: %s", m.pages.save_error.c_str());
         if (m.pages.saved) {
             m.pages.saved = false;
             port_settings_apply_live();

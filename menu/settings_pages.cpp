@@ -1,5 +1,6 @@
 // Loading the pages' state from disk and the rule for writing settings.json: at most once a
-// frame, never during a drag, never over a newer file, no retry before the next change.
+// frame, never during a drag, never over a newer file; a refused save is tried again by the next
+// change or the next save whatever the widgets do, not by the frames.
 #include "menu/settings_pages.h"
 
 #include <imgui.h>
@@ -12,10 +13,11 @@ namespace {
 
 constexpr const char* CLASHING_MOD = "the game has a mod with this id";
 
-void save(SettingsPages& pages) {
-    if (pages.file.state == SETTINGS_NEWER_SCHEMA || pages.settings_dir.dir.empty()) return;
+// False when no save is tried: a file of a newer schema, or no settings directory.
+bool save(SettingsPages& pages) {
+    if (pages.file.state == SETTINGS_NEWER_SCHEMA || pages.settings_dir.dir.empty()) return false;
     std::string error;
-    if (pages.file.save(&error)) {
+    if (pages.file.save(&error, pages.log)) {
         pages.save_error.clear();
         pages.saved = true;
         if (!pages.file.save_warning.empty() && pages.log) pages.log(pages.file.save_warning);
@@ -23,6 +25,7 @@ void save(SettingsPages& pages) {
         pages.save_error = error;
     }
     pages.changed = false;
+    return true;
 }
 
 }  // namespace
@@ -53,8 +56,9 @@ void pages_save_if_changed(SettingsPages& pages) {
     if (pages.changed && !ImGui::IsAnyItemActive()) save(pages);
 }
 
-void pages_save_now(SettingsPages& pages) {
-    if (pages.changed) save(pages);
+bool pages_save_now(SettingsPages& pages) {
+    // A refused save's changes are still in the file's record: they are tried again here.
+    return (pages.changed || !pages.save_error.empty()) && save(pages);
 }
 
 const Mod* pages_find_mod(const SettingsPages& pages, const std::string& mod_id) {

@@ -36,8 +36,9 @@ struct SettingsPages {
     // The launcher's own sections, drawn by the Video page after the memory cards.
     std::function<void(float label_width)> extra_sections;
     std::string save_error;  // why the last save failed; emptied by a successful one
-    // Writes a line of the program's log: what a save that succeeded has to say (the file is
-    // in place, but its folder was not flushed). Empty: nothing is said.
+    // Writes a line of the program's log: what a save says while it waits for another
+    // program's lock, and what a save that succeeded has to say (the file is in place, but its
+    // folder was not flushed, or it had no lock). Empty: nothing is said.
     std::function<void(const std::string& line)> log;
     // Opens the file:// URL of the settings directory for "Open the directory": the launcher's
     // App::open_url, the game's SDL_OpenURL. Empty: the button opens nothing.
@@ -70,8 +71,9 @@ void pages_load(SettingsPages& pages, const SettingsDir& settings_dir, const std
 // dragged is saved once let go); call once a frame after the pages are drawn. Never writes a
 // file of a newer schema, nor without a settings directory (changed then stays set).
 void pages_save_if_changed(SettingsPages& pages);
-// The same whatever the widgets do: when the menu closes, before the game starts, at exit.
-void pages_save_now(SettingsPages& pages);
+// The same whatever the widgets do, and again after a refused save (whose changes the record
+// keeps): when the menu closes, before the game starts, at exit. True when a save was tried.
+bool pages_save_now(SettingsPages& pages);
 
 // The first mod with the id, or nullptr.
 const Mod* pages_find_mod(const SettingsPages& pages, const std::string& mod_id);

@@ -1,35 +1,58 @@
 // Loading and saving settings.json. The record's reading and writing are settings.cpp's;
-// this file decides the states, the schema rule and when the disk is touched.
+// this file decides the states, the schema rule, when the disk is touched and how the saves
+// of several programs meet.
 #include "settings/settings_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
+#include "runtime/core/durable_file.h"
 #include "settings/paths.h"
 
 namespace kestrune {
 
+int (*settings_folder_flock)(int fd, int operation) = ::flock;
+
 namespace {
+
+constexpr int LOCK_POLL_MS = 50;
 
 // Any number above the supported schema, fractional or beyond an int, is a newer file.
 bool newer_schema(const JsonValue* schema) {
     return schema != nullptr && schema->type == JSON_NUMBER && schema->number > SETTINGS_SCHEMA;
 }
 
-// Held from a save's reading of the file to its rename: two programs that save into one folder
-// at one moment take turns, so that neither merges into a file the other is replacing. Advisory
-// (flock), and a folder that cannot be locked is saved without it.
+SettingsFileStamp stamp_of(const std::string& path) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+    return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), static_cast<int64_t>(st.st_size),
+            static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// The folder in which a save replaces the file: a link's target's, where the rename happens.
+std::string replaced_in(const std::string& path) {
+    char final_path[DURABLE_PATH_SIZE];
+    const std::string folder =
+        path_dir(durable_final_path(path.c_str(), final_path, sizeof final_path) ? std::string(final_path) : path);
+    return folder.empty() ? "." : folder;
+}
+
+// Held from a save's reading of the file to its rename: two programs that save one file at
+// one moment take turns, so that neither merges into a file the other is replacing. Advisory
+// (flock), and taken in the folder where the file is replaced, so that a program that names
+// the file through a link and one that names its target take the same lock.
 class FolderLock {
   public:
     explicit FolderLock(const std::string& folder) : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        if (fd_ >= 0)
-            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
+        failure_ = fd_ < 0 ? errno : try_take();
     }
     ~FolderLock() {
         if (fd_ >= 0) close(fd_);
@@ -37,9 +60,51 @@ class FolderLock {
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
+    // 0 while held; EWOULDBLOCK while another program holds it; else why the folder cannot be
+    // locked (a file system without locks), and the save goes on without.
+    int failure() const { return failure_; }
+    void wait_for_holder(std::chrono::seconds most) {
+        const auto until = std::chrono::steady_clock::now() + most;
+        while (failure_ == EWOULDBLOCK && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(LOCK_POLL_MS));
+            failure_ = try_take();
+        }
+    }
+
   private:
+    int try_take() {
+        while (settings_folder_flock(fd_, LOCK_EX | LOCK_NB) != 0)
+            if (errno != EINTR) return errno == EAGAIN ? EWOULDBLOCK : errno;
+        return 0;
+    }
+
     int fd_;
+    int failure_ = 0;
 };
+
+// A parsed object taken as the file's: its schema's state and message, its document and record
+// with the record's messages.
+void read_object(SettingsFile& file, JsonValue parsed) {
+    file.messages.clear();
+    file.state = SETTINGS_READ;
+    const JsonValue* schema = json_find_const(parsed, "schema");
+    const std::string& path = file.path;
+    if (newer_schema(schema)) {
+        file.state = SETTINGS_NEWER_SCHEMA;
+        std::string number = json_dump(*schema);
+        number.pop_back();  // the dump's line feed
+        file.messages.push_back(path + ": schema " + number + " is newer than this launcher's (" +
+                                std::to_string(SETTINGS_SCHEMA) + "): it is read but never written");
+    } else if (!schema || json_as_int(*schema, -1, 0, 1 << 30) < 0) {
+        file.messages.push_back(path + ": no valid \"schema\" number; read as schema 1");
+    } else if (json_as_int(*schema, -1, 0, 1 << 30) == 0) {
+        // The game program reads schema 1 alone; the next save writes 1.
+        file.messages.push_back(path + ": schema 0 is older than this launcher's (" + std::to_string(SETTINGS_SCHEMA) +
+                                "); read as schema 1");
+    }
+    file.document = std::move(parsed);
+    file.settings = Settings::from_json(file.document, &file.messages);
+}
 
 }  // namespace
 
@@ -53,6 +118,8 @@ void SettingsFile::load(const std::string& settings_dir, const std::string& name
     state = SETTINGS_ABSENT;
     base = json_object();
     settings.to_json(base);
+    merging = false;
+    stamp = stamp_of(path);
     if (!path_is_file(path)) return;
 
     std::string read_text;
@@ -70,31 +137,13 @@ void SettingsFile::load(const std::string& settings_dir, const std::string& name
                            ".broken");
         return;
     }
-    const JsonValue* schema = json_find_const(parsed, "schema");
-    if (newer_schema(schema)) {
-        state = SETTINGS_NEWER_SCHEMA;
-        std::string number = json_dump(*schema);
-        number.pop_back();  // the dump's line feed
-        messages.push_back(path + ": schema " + number + " is newer than this launcher's (" +
-                           std::to_string(SETTINGS_SCHEMA) + "): it is read but never written");
-    } else if (!schema || json_as_int(*schema, -1, 0, 1 << 30) < 0) {
-        messages.push_back(path + ": no valid \"schema\" number; read as schema 1");
-    } else if (json_as_int(*schema, -1, 0, 1 << 30) == 0) {
-        // The game program reads schema 1 alone; the next save writes 1.
-        messages.push_back(path + ": schema 0 is older than this launcher's (" + std::to_string(SETTINGS_SCHEMA) +
-                           "); read as schema 1");
-    }
-    document = std::move(parsed);
-    settings = Settings::from_json(document, &messages);
+    read_object(*this, std::move(parsed));
     base = document;
     settings.to_json(base);
-    if (state != SETTINGS_NEWER_SCHEMA) {
-        state = SETTINGS_READ;
-        text = std::move(read_text);
-    }
+    if (state != SETTINGS_NEWER_SCHEMA) text = std::move(read_text);
 }
 
-bool SettingsFile::save(std::string* error) {
+bool SettingsFile::save(std::string* error, const std::function<void(const std::string& line)>& say) {
     save_warning.clear();
     if (state == SETTINGS_NEWER_SCHEMA) {
         if (error) *error = path + " has a newer schema: not written";
@@ -102,9 +151,24 @@ bool SettingsFile::save(std::string* error) {
     }
     settings.to_json(document);
     std::string new_text = json_dump(document);
-    if (new_text == text) return true;
+    // Nothing of this one's to write: the disk is not touched.
+    if (new_text == text || (merging && json_equal(document, base))) return true;
     if (!path_is_dir(dir) && !create_directories(dir, error)) return false;
-    const FolderLock lock(path_dir(path));
+    const std::string folder = replaced_in(path);
+    FolderLock lock(folder);
+    if (lock.failure() == EWOULDBLOCK) {
+        const std::string seconds = std::to_string(SETTINGS_LOCK_WAIT_SECONDS);
+        if (say)
+            say(path + ": waiting up to " + seconds + " seconds for the lock of its folder " + folder +
+                ", which another program holds, to save it");
+        lock.wait_for_holder(std::chrono::seconds(SETTINGS_LOCK_WAIT_SECONDS));
+        if (lock.failure() == EWOULDBLOCK) {
+            if (error)
+                *error = "cannot save " + path + ": another program has held the lock of its folder for " + seconds +
+                         " seconds; the changes are kept for the next save";
+            return false;
+        }
+    }
 
     // The file as it is now: another program may have written it since this one read it. Then
     // this one's changes go over it, and the record takes the other's.
@@ -112,19 +176,16 @@ bool SettingsFile::save(std::string* error) {
     bool merged = false;
     std::string now;
     JsonValue current;
-    Settings current_settings;
     if (path_is_file(path)) {
         if (read_text_file(path, now, nullptr)) current = json_from_text(now, nullptr);
         if (current.type != JSON_OBJECT) {
             unreadable = true;
-        } else if (state != SETTINGS_READ || now != text) {
+        } else if (state != SETTINGS_READ || now != text || merging) {
             if (newer_schema(json_find_const(current, "schema"))) {
                 if (error) *error = path + " has a newer schema: not written";
                 return false;
             }
             json_merge_changes(current, base, document);
-            current_settings = Settings::from_json(current, nullptr);
-            current_settings.to_json(current);
             new_text = json_dump(current);
             merged = true;
         }
@@ -138,14 +199,47 @@ bool SettingsFile::save(std::string* error) {
         }
     }
     // A merge that changes nothing leaves the file alone: it holds this one's changes already.
-    if (!(merged && new_text == now) && !write_file_atomic(path, new_text, error, &save_warning)) return false;
+    const bool writes = !(merged && new_text == now);
+    if (writes && !write_file_atomic(path, new_text, error, &save_warning)) return false;
+    if (writes && lock.failure() != 0 && !unlocked_said && save_warning.empty()) {
+        save_warning = "saved " + path + " without the lock of its folder " + folder + " (" +
+                       strerror(lock.failure()) +
+                       "): another program that saves it at the same moment could undo this change";
+        unlocked_said = true;
+    }
+    // The values this one did not change stay as the file has them, also those the record
+    // does not take; the record reads them as a load would.
     if (merged) {
-        settings = std::move(current_settings);
-        document = std::move(current);
+        read_object(*this, std::move(current));
+        merging = true;
     }
     text = std::move(new_text);
     base = document;
+    settings.to_json(base);
     state = SETTINGS_READ;
+    stamp = stamp_of(path);
+    return true;
+}
+
+bool SettingsFile::take_other_save() {
+    if (path.empty() || state == SETTINGS_NEWER_SCHEMA) return false;
+    const SettingsFileStamp now_stamp = stamp_of(path);
+    if (now_stamp == stamp) return false;
+    stamp = now_stamp;
+    std::string now;
+    if (now_stamp.size < 0 || !read_text_file(path, now, nullptr) || now == text) return false;
+    JsonValue current = json_from_text(now, nullptr);
+    if (current.type != JSON_OBJECT || newer_schema(json_find_const(current, "schema"))) return false;
+    // The file as a save without a change would write it: what this one changed since is what
+    // differs from it, as before.
+    JsonValue saved = current;
+    Settings::from_json(saved, nullptr).to_json(saved);
+    settings.to_json(document);
+    json_merge_changes(current, base, document);
+    read_object(*this, std::move(current));
+    base = std::move(saved);
+    text = std::move(now);
+    merging = true;
     return true;
 }
 

@@ -1,9 +1,11 @@
 // settings.json on disk with its record and document: load with its states, save only
 // when the text changed, atomically, moving an unreadable file aside first. Several programs
 // may hold one file (two launchers, the game's menu): a save writes this one's changes over
-// the file as it is then, so that none undoes another's.
+// the file as it is then, so that none undoes another's, and a holder can take another's save
+// as it comes.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,23 @@ enum : int32_t {
 
 constexpr int SETTINGS_SCHEMA = 1;
 
+// How long a save waits for the folder's lock that another program's save holds.
+constexpr int SETTINGS_LOCK_WAIT_SECONDS = 5;
+
+// Where tests stand in for a file system without locks: the call that locks the folder, with
+// flock's arguments and result.
+extern int (*settings_folder_flock)(int fd, int operation);
+
+// What the status of settings.json tells of its contents without reading them: another
+// program's save changes one of these. Size -1: no regular file.
+struct SettingsFileStamp {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    int64_t size = -1;
+    int64_t modified_ns = 0;
+    bool operator==(const SettingsFileStamp&) const = default;
+};
+
 struct SettingsFile {
     Settings settings;
     JsonValue document = json_object();  // the mods members are edited here directly
@@ -34,10 +53,26 @@ struct SettingsFile {
     // The document of text with the record written in, as a save without a change would write
     // it: what differs from it is what this object changed, which a save merges.
     JsonValue base = json_object();
+    // Set once this object took a file another program saved: from then on every save writes
+    // only this object's changes over the file, so that values of the other's that the record
+    // does not take (a renderer of a later version, a number out of range) stay as they are.
+    bool merging = false;
+    // A save without the folder's lock (a file system without locks) was said once.
+    bool unlocked_said = false;
+    SettingsFileStamp stamp;  // the file's when this object last read or wrote it
 
     void load(const std::string& settings_dir, const std::string& name = SETTINGS_FILE_NAME);
     void load(const SettingsDir& settings_dir) { load(settings_dir.dir, settings_dir.file); }
-    bool save(std::string* error);
+    // Saves under the lock of the folder the file is replaced in (a link's target's). Another
+    // program's lock is waited for at most SETTINGS_LOCK_WAIT_SECONDS, the wait told to say at
+    // once; after it the save is refused and the changes stay in this object for the next save.
+    bool save(std::string* error, const std::function<void(const std::string& line)>& say = {});
+    // Another program's save since this object last read or wrote the file: the record and the
+    // document take the file as it is now, with this object's changes that are not saved yet
+    // (a refused save's) over it; true then. False, and nothing changes, when the file is as
+    // this object knows it, or is gone, unreadable, no JSON object or of a newer schema (a save
+    // deals with those).
+    bool take_other_save();
     std::string resolve_path(const std::string& stored_path) const;
 
     static void to_json(const Settings& settings, JsonValue& document) { settings.to_json(document); }

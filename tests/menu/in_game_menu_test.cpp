@@ -5,6 +5,7 @@
 #include "menu/in_game_menu.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -352,6 +353,33 @@ TEST_F(MenuShell, AFailedSaveIsLoggedAndNothingIsApplied) {
     EXPECT_EQ(log.count("menu: the settings could not be saved: "), 1);
     EXPECT_EQ(log.count("settings: applied live"), 0);
     EXPECT_FALSE(menu_is_open());
+}
+
+// A save refused in a frame of the menu (the file made read-only meanwhile) keeps its change:
+// closing the menu tries it again, and tells of that try alone. Saved then, no line says it
+// could not be; still refused, one line does.
+TEST_F(MenuShell, ClosingTriesARefusedSaveAgainAndTellsOnlyOfThatTry) {
+    const std::string file = dir + "/settings.json";
+    for (const bool writable_again : {true, false}) {
+        SCOPED_TRACE(writable_again ? "writable again" : "still read-only");
+        init();
+        menu_set_open(1);
+        pass();
+        ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+        m.pages.file.settings.audio.mute = !m.pages.file.settings.audio.mute;
+        const std::string changed = m.pages.file.settings.audio.mute ? "\"mute\": true" : "\"mute\": false";
+        m.pages.changed = true;
+        pass();
+        ASSERT_EQ(m.pages.save_error, "cannot replace " + file + ": the file is read-only");
+        if (writable_again) ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+        StderrLog log;
+        menu_set_open(0);
+        EXPECT_EQ(log.count("menu: the settings could not be saved: "), writable_again ? 0 : 1);
+        EXPECT_EQ(log.count("settings: applied live"), writable_again ? 1 : 0);
+        EXPECT_EQ(read_file(file).find(changed) != std::string::npos, writable_again) << read_file(file);
+        ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+        menu_shutdown();
+    }
 }
 
 TEST_F(MenuShell, ShutdownWhileOpenSavesAndForgetsEverything) {

@@ -1,12 +1,16 @@
 // settings.json on disk: the load states and their messages, the ".broken" move, the
 // newer-schema refusal, saves that leave an unchanged file alone, and several writers of one
-// file, each of whose changes survive the others' saves.
+// file, each of whose changes survive the others' saves: the folder's lock they take turns on
+// (waited for, refused after its time, missing on a file system without locks), and another's
+// save taken by a holder.
 #include "settings/settings_file.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -402,45 +406,240 @@ TEST(SettingsFile, AFileChangedByAnotherProgramKeepsItsChanges) {
 }
 
 // Writers that save at one moment, each a process of its own with its own file, as launchers
-// and games are: every change of every writer is in the file at the end.
+// and games are: every change of every writer is in the file at the end. Half of them may name
+// the file through a link in another folder: they take the lock of the folder where the file is
+// replaced, as those that name it do.
 TEST(SettingsFile, ProcessesSavingAtOnceLoseNothing) {
     constexpr int WRITERS = 6, ROUNDS = 12;
-    const std::string dir = make_scratch_dir();
-    write(path_join(dir, "settings.json"), "{\"schema\": 1}");
-    auto key = [](int w, int r) { return "w" + std::to_string(w) + "r" + std::to_string(r); };
-    int start[2];
-    ASSERT_EQ(pipe(start), 0);
-    std::vector<pid_t> writers;
-    for (int w = 0; w < WRITERS; w++) {
-        const pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            close(start[1]);
-            SettingsFile file;
-            file.load(dir);
-            char go;
-            if (::read(start[0], &go, 1) != 0) _exit(2);  // the start: the parent closes its end
-            for (int r = 0; r < ROUNDS; r++) {
-                mod_enabled_write(file.document, key(w, r), true);
-                if (!file.save(nullptr)) _exit(1);
+    for (const bool through_a_link : {false, true}) {
+        SCOPED_TRACE(through_a_link ? "half of them through a link" : "all by its name");
+        const std::string dir = make_scratch_dir(), link_dir = make_scratch_dir();
+        write(path_join(dir, "settings.json"), "{\"schema\": 1}");
+        if (through_a_link)
+            ASSERT_EQ(symlink(path_join(dir, "settings.json").c_str(), path_join(link_dir, "settings.json").c_str()), 0);
+        auto key = [](int w, int r) { return "w" + std::to_string(w) + "r" + std::to_string(r); };
+        int start[2];
+        ASSERT_EQ(pipe(start), 0);
+        std::vector<pid_t> writers;
+        for (int w = 0; w < WRITERS; w++) {
+            const pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                close(start[1]);
+                SettingsFile file;
+                file.load(through_a_link && w % 2 ? link_dir : dir);
+                char go;
+                if (::read(start[0], &go, 1) != 0) _exit(2);  // the start: the parent closes its end
+                for (int r = 0; r < ROUNDS; r++) {
+                    mod_enabled_write(file.document, key(w, r), true);
+                    if (!file.save(nullptr)) _exit(1);
+                }
+                _exit(0);
             }
-            _exit(0);
+            writers.push_back(pid);
         }
-        writers.push_back(pid);
+        close(start[0]);
+        close(start[1]);
+        for (pid_t pid : writers) {
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        }
+        SettingsFile back;
+        back.load(dir);
+        int missing = 0;
+        for (int w = 0; w < WRITERS; w++)
+            for (int r = 0; r < ROUNDS; r++) missing += !mod_enabled_read(back.document, key(w, r));
+        EXPECT_EQ(missing, 0) << read(back.path);
     }
-    close(start[0]);
-    close(start[1]);
-    for (pid_t pid : writers) {
-        int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Another program (an older or newer version, an editor) saved values this version does not
+// take: a renderer it does not know, a scale out of its range, a second player it has no word
+// for. This one's saves of its own changes leave them as that program wrote them, the later
+// saves too; its record reads them as a load would, with the defaults and the load's warnings.
+TEST(SettingsFile, ValuesThisVersionDoesNotTakeStayAsAnotherProgramSavedThem) {
+    const std::string dir = make_scratch_dir();
+    const std::string path = path_join(dir, "settings.json");
+    write(path, "{\"schema\": 1}");
+    SettingsFile file;
+    file.load(dir);
+    write(path, "{\"schema\": 1, \"video\": {\"scale\": 99, \"renderer\": \"vulkan2\"}, "
+                "\"input\": {\"player2\": \"third\"}}");
+    const std::vector<std::string> kept = {"\"scale\": 99", "\"renderer\": \"vulkan2\"", "\"player2\": \"third\""};
+    const std::vector<std::function<void(Settings&)>> changes = {
+        [](Settings& s) { s.audio.mute = true; },
+        [](Settings& s) { s.video.fullscreen = true; },
+        [](Settings& s) { s.input.keyboard["up"] = {"W"}; },
+    };
+    for (size_t i = 0; i < changes.size(); i++) {
+        SCOPED_TRACE("save " + std::to_string(i + 1));
+        changes[i](file.settings);
+        std::string error;
+        ASSERT_TRUE(file.save(&error)) << error;
+        const std::string text = read(path);
+        for (const std::string& value : kept) EXPECT_NE(text.find(value), std::string::npos) << value << " in\n" << text;
+        EXPECT_EQ(file.text, text);
     }
     SettingsFile back;
     back.load(dir);
-    int missing = 0;
-    for (int w = 0; w < WRITERS; w++)
-        for (int r = 0; r < ROUNDS; r++) missing += !mod_enabled_read(back.document, key(w, r));
-    EXPECT_EQ(missing, 0) << read(back.path);
+    EXPECT_TRUE(back.settings.audio.mute);
+    EXPECT_TRUE(back.settings.video.fullscreen);
+    EXPECT_EQ(back.settings.keyboard_binding("up"), InputList{"W"});
+    EXPECT_EQ(file.settings.video.scale, 2);
+    EXPECT_EQ(file.settings.video.renderer, "software");
+    EXPECT_EQ(file.settings.input.player2, "off");
+    EXPECT_EQ(file.messages, back.messages) << "the warnings of the file as it is";
+    ASSERT_EQ(file.messages.size(), 3u);
+    EXPECT_EQ(file.messages[0], "video.scale: expected a whole number from 1 to 16; using 2");
+
+    // This one's own change of such a value goes in.
+    file.settings.video.renderer = "gpu";
+    ASSERT_TRUE(file.save(nullptr));
+    EXPECT_NE(read(path).find("\"renderer\": \"gpu\""), std::string::npos) << read(path);
+}
+
+// A save meets the folder's lock held by another program's save (here: the test's own lock):
+// it says at once that it waits, and saves once the other lets go; when the other holds it
+// past the wait, the save is refused with the reason, the file stays as it was, and the change
+// is kept for the next save.
+TEST(SettingsFile, ASaveWaitsForAnotherProgramsLockAndThenSavesOrIsRefused) {
+    const std::string dir = make_scratch_dir();
+    const std::string path = path_join(dir, "settings.json");
+    write(path, "{\"schema\": 1}");
+    const std::string waiting = path + ": waiting up to 5 seconds for the lock of its folder " + dir +
+                                ", which another program holds, to save it";
+    for (const bool let_go : {true, false}) {
+        SCOPED_TRACE(let_go ? "the other lets go" : "the other holds on");
+        write(path, "{\"schema\": 1}");
+        SettingsFile file;
+        file.load(dir);
+        file.settings.audio.mute = true;
+        held_folder_lock other(dir);
+        ASSERT_TRUE(other.held()) << other.why_not();
+        std::vector<std::string> said;
+        std::string error;
+        const bool saved = file.save(&error, [&](const std::string& line) {
+            said.push_back(line);
+            if (let_go) other.release();
+        });
+        EXPECT_EQ(said, std::vector<std::string>{waiting});
+        EXPECT_EQ(saved, let_go) << error;
+        EXPECT_EQ(read(path).find("\"mute\": true") != std::string::npos, let_go) << read(path);
+        if (let_go) continue;
+        EXPECT_EQ(error, "cannot save " + path +
+                             ": another program has held the lock of its folder for 5 seconds; the changes are kept "
+                             "for the next save");
+        EXPECT_EQ(read(path), "{\"schema\": 1}");
+        other.release();
+        said.clear();
+        ASSERT_TRUE(file.save(&error, [&](const std::string& line) { said.push_back(line); })) << error;
+        EXPECT_EQ(said, std::vector<std::string>{});
+        EXPECT_NE(read(path).find("\"mute\": true"), std::string::npos) << "the kept change: " << read(path);
+    }
+
+    // Through a link, the lock is that of the folder of the file it names: the link's own folder
+    // held does not hold the save up, the target's does.
+    const std::string link_dir = make_scratch_dir();
+    const std::string link = path_join(link_dir, "settings.json");
+    ASSERT_EQ(symlink(path.c_str(), link.c_str()), 0);
+    SettingsFile linked;
+    linked.load(link_dir);
+    std::vector<std::string> said;
+    {
+        held_folder_lock link_folder(link_dir);
+        linked.settings.video.scale = 3;
+        ASSERT_TRUE(linked.save(nullptr, [&](const std::string& line) { said.push_back(line); }));
+        EXPECT_EQ(said, std::vector<std::string>{});
+    }
+    held_folder_lock target_folder(dir);
+    linked.settings.video.scale = 4;
+    linked.save(nullptr, [&](const std::string& line) {
+        said.push_back(line);
+        target_folder.release();
+    });
+    EXPECT_EQ(said, std::vector<std::string>{link + ": waiting up to 5 seconds for the lock of its folder " + dir +
+                                             ", which another program holds, to save it"});
+}
+
+// A file system without locks (flock fails with ENOLCK on a network file system without a lock
+// service): the save goes on without the lock, and the first such save says so; the later ones
+// do not say it again.
+TEST(SettingsFile, ASaveWithoutLocksSaysSoOnce) {
+    const std::string dir = make_scratch_dir();
+    const std::string path = path_join(dir, "settings.json");
+    settings_folder_flock = [](int, int) {
+        errno = ENOLCK;
+        return -1;
+    };
+    SettingsFile file;
+    file.load(dir);
+    std::vector<std::string> warnings;
+    for (const int scale : {3, 4}) {
+        file.settings.video.scale = scale;
+        std::string error;
+        EXPECT_TRUE(file.save(&error)) << error;
+        warnings.push_back(file.save_warning);
+    }
+    settings_folder_flock = flock;
+    EXPECT_EQ(warnings, (std::vector<std::string>{"saved " + path + " without the lock of its folder " + dir + " (" +
+                                                      strerror(ENOLCK) +
+                                                      "): another program that saves it at the same moment could "
+                                                      "undo this change",
+                                                  ""}));
+    SettingsFile back;
+    back.load(dir);
+    EXPECT_EQ(back.settings.video.scale, 4);
+}
+
+// Another program saves while this one holds the file (a launcher's pages): this one takes the
+// file as it is then, keeping its own changes that are not saved yet over it, and the next save
+// writes those alone. A file as this one knows it, gone or broken changes nothing.
+TEST(SettingsFile, AnotherProgramsSaveIsTakenWithThisOnesUnsavedChangesOverIt) {
+    const std::string dir = make_scratch_dir();
+    const std::string path = path_join(dir, "settings.json");
+    write(path, "{\"schema\": 1, \"video\": {\"scaling\": \"fit\"}}");
+    SettingsFile file;
+    file.load(dir);
+    EXPECT_FALSE(file.take_other_save()) << "as it was read";
+    file.settings.audio.mute = true;  // not saved yet (a refused save's change)
+
+    const pid_t other = fork();  // another program: its own file, its own change, its own save
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        SettingsFile theirs;
+        theirs.load(dir);
+        theirs.settings.video.scaling = "stretch";
+        mod_enabled_write(theirs.document, "fast_forward", true);
+        _exit(theirs.save(nullptr) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    ASSERT_TRUE(file.take_other_save());
+    EXPECT_EQ(file.settings.video.scaling, "stretch");
+    EXPECT_TRUE(mod_enabled_read(file.document, "fast_forward"));
+    EXPECT_TRUE(file.settings.audio.mute) << "this one's change stays";
+    EXPECT_FALSE(file.take_other_save()) << "taken once";
+    ASSERT_TRUE(file.save(nullptr));
+    SettingsFile back;
+    back.load(dir);
+    EXPECT_EQ(back.settings.video.scaling, "stretch");
+    EXPECT_TRUE(back.settings.audio.mute);
+    EXPECT_TRUE(mod_enabled_read(back.document, "fast_forward"));
+    EXPECT_FALSE(file.take_other_save()) << "its own save";
+
+    for (const char* meanwhile : {"{\"video\": ", ""}) {
+        SCOPED_TRACE(*meanwhile ? "broken" : "gone");
+        if (*meanwhile)
+            write(path, meanwhile);
+        else
+            ASSERT_EQ(unlink(path.c_str()), 0);
+        EXPECT_FALSE(file.take_other_save());
+        EXPECT_EQ(file.settings.video.scaling, "stretch");
+        EXPECT_TRUE(file.settings.audio.mute);
+    }
 }
 
 }}  // namespace

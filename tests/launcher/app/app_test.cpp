@@ -7,6 +7,8 @@
 #include <SDL3/SDL.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -252,13 +254,25 @@ TEST(AppStatusLine, NamesTheSettingsWarningsOnEveryPage) {
     const UiFrame& hovered = d.ui.hover(d.ui.last().run_of("Settings: video.scale")->center());
     for (const std::string& warning : warnings) EXPECT_TRUE(hovered.shows(warning)) << hovered.text;
 
-    // Cut to the width at its end: the value it names and the count kept.
-    DrivenApp narrow(dir, ImVec2(640, 480));
-    const UiFrame& n = narrow.ui.frames(FRAMES);
-    const UiTextRun* cut = n.run_of("Settings: video.scale: expected a");
-    ASSERT_NE(cut, nullptr) << n.text;
-    EXPECT_TRUE(cut->text.ends_with("... (and 2 more at the end of the Settings page)")) << cut->text;
-    EXPECT_LE(cut->max.x, 640.0f);
+    // In the launcher's first window and in its least one, with its look at scale 1: the
+    // setting and its fault kept whole, the count and what is done about it cut first.
+    const struct {
+        ImVec2 display;
+        std::string shown;
+    } narrower[] = {
+        {ImVec2(960, 620), "Settings: " + warnings[0] + " (and 2 more)"},
+        {ImVec2(640, 420), "Settings: video.scale: expected a whole number from 1 to 16; usi..."},
+    };
+    for (const auto& c : narrower) {
+        SCOPED_TRACE(c.display.x);
+        DrivenApp narrow(dir, c.display);
+        apply_ui_style(1.0f);
+        const UiFrame& n = narrow.ui.frames(FRAMES);
+        const UiTextRun* cut = n.run_of("Settings: video.scale");
+        ASSERT_NE(cut, nullptr) << n.text;
+        EXPECT_EQ(cut->text, c.shown);
+        EXPECT_LE(cut->max.x, c.display.x);
+    }
 
     d.app->pages.save_error = "cannot write " + path_join(dir.dir, "settings.json") + ": No space left on device";
     const UiFrame& error = d.ui.frame();
@@ -591,6 +605,40 @@ TEST(AppStatusLine, ASaveWhoseFolderCannotBeFlushedIsSavedAndShown) {
     const UiFrame& g = d.ui.frame();
     EXPECT_TRUE(g.shows("Settings: ")) << g.text;
     EXPECT_FALSE(g.shows("could not be flushed")) << g.text;
+}
+
+// Another program (a second launcher, the game's menu) saves settings.json while the launcher
+// shows its Settings page: the page shows what the file holds from the next frame on, and the
+// launcher's next save keeps it.
+TEST(AppSettings, ShowWhatAnotherProgramSaved) {
+    const SettingsDir dir = settings_dir_with("{\"schema\": 1}");
+    DrivenApp d(dir);
+    d.app->page = PAGE_SETTINGS;
+    const UiFrame& before = d.ui.frames(FRAMES);
+    ASSERT_TRUE(before.shows("(x) Fit")) << before.text;
+
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        SettingsFile theirs;
+        theirs.load(dir);
+        theirs.settings.video.scaling = "stretch";
+        _exit(theirs.save(nullptr) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    const UiFrame& after = d.ui.frame();
+    EXPECT_TRUE(after.shows("(x) Stretch")) << after.text;
+    EXPECT_FALSE(after.shows("(x) Fit")) << after.text;
+    d.app->settings_file->settings.audio.mute = true;
+    d.app->pages.changed = true;
+    d.app->save_settings();
+    SettingsFile back;
+    back.load(dir);
+    EXPECT_EQ(back.settings.video.scaling, "stretch");
+    EXPECT_TRUE(back.settings.audio.mute);
 }
 
 TEST(AppPageKeys, DoNothingWhileAFieldIsEdited) {

@@ -2,7 +2,10 @@
 // statuses, the usage text, the settings line, and a start without any settings directory.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -80,7 +83,11 @@ MainRun run_main(std::vector<std::string> args, const std::function<bool()>& rea
         while (!finished && !SDL_PushEvent(&quit)) SDL_Delay(5);
     });
     StderrCapture capture;
+    // The launcher ignores SIGXFSZ; this process goes on as it was for the tests after this one.
+    struct sigaction file_size_signal = {};
+    sigaction(SIGXFSZ, nullptr, &file_size_signal);
     int status = launcher_main(static_cast<int>(args.size()), argv.data());
+    sigaction(SIGXFSZ, &file_size_signal, nullptr);
     finished = true;
     closer.join();
     return {status, capture.text()};
@@ -252,6 +259,77 @@ TEST(LauncherMain, StartsWithoutASettingsDirectory) {
     ASSERT_EQ(chdir(previous), 0);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "launcher: no per-user directory: neither XDG_DATA_HOME nor HOME is set\n");
+}
+
+// The launcher program under a file-size limit (the shell's ulimit -f) below the size of its
+// settings file: a check of the stored disc fails at the start and the launcher saves the
+// settings without the disc's checksum, and saves again when it ends. Each save is refused as
+// on a full disk; the launcher ends as it should when told to, its settings file as it was and
+// no temporary file left. Before, the first save ended it by SIGXFSZ and left
+// settings.json.tmpPID behind.
+TEST(LauncherMain, ASavePastTheFileSizeLimitIsRefusedAndTheLauncherGoesOn) {
+    const std::string dir = make_scratch_dir(), out = make_scratch_dir() + "/stderr.txt";
+    write_file(dir + "/disc.bin", std::string(4096, 'x'));
+    const std::string settings = "{\"schema\": 1, \"disc\": {\"path\": \"disc.bin\", \"sha1\": \"" +
+                                 std::string(40, '0') + "\"}, \"padding\": \"" + std::string(16384, 'p') + "\"}\n";
+    write_file(dir + "/settings.json", settings);
+    const int events = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(events, 0);
+    ASSERT_GE(inotify_add_watch(events, dir.c_str(), IN_CREATE | IN_DELETE), 0);
+
+    // Everything the child needs is made before the fork: between it and the exec the child
+    // calls only what is safe there.
+    std::vector<std::string> args = {QLM_LAUNCHER_BINARY, "--config-dir", dir, "--no-update-check", "--game",
+                                     dir + "/no-game"};
+    std::vector<std::string> env = {"SDL_VIDEO_DRIVER=offscreen", "SDL_RENDER_DRIVER=software",
+                                    "SDL_FRAMEBUFFER_ACCELERATION=0", "SDL_AUDIO_DRIVER=dummy"};
+    for (char** e = environ; *e != nullptr; e++)
+        if (!std::string(*e).starts_with("SDL_")) env.push_back(*e);
+    std::vector<char*> argv, envp;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    for (std::string& entry : env) envp.push_back(entry.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    const pid_t launcher = fork();
+    ASSERT_GE(launcher, 0);
+    if (launcher == 0) {
+        const int err = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (err >= 0) dup2(err, 2);
+        const rlimit limit = {8192, 8192};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        signal(SIGXFSZ, SIG_DFL);  // as a shell starts a program
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+
+    // The first save's temporary file made, then gone or left by a launcher that ended.
+    bool saved = false, ended = false;
+    int status = 0;
+    for (int waited_ms = 0; waited_ms < 30000 && !ended; waited_ms += 20) {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(events, buffer, sizeof buffer)) > 0;)
+            for (char* at = buffer; at < buffer + n;) {
+                const inotify_event* e = reinterpret_cast<const inotify_event*>(at);
+                const bool temp = e->len > 0 && std::string(e->name).starts_with("settings.json.tmp");
+                if (temp && (e->mask & IN_CREATE)) saved = true;
+                if (temp && (e->mask & IN_DELETE)) ended = true;
+                at += sizeof(inotify_event) + e->len;
+            }
+        if (waitpid(launcher, &status, WNOHANG) == launcher) ended = true;
+        else if (!ended) SDL_Delay(20);
+    }
+    close(events);
+    if (kill(launcher, SIGTERM) == 0) {  // SDL makes it a quit event: the window closed
+        for (int waited_ms = 0; waited_ms < 30000 && waitpid(launcher, &status, WNOHANG) != launcher; waited_ms += 20)
+            SDL_Delay(20);
+        kill(launcher, SIGKILL);
+        waitpid(launcher, nullptr, WNOHANG);
+    }
+    EXPECT_TRUE(saved) << "no save was tried: " << read_file(out);
+    EXPECT_FALSE(WIFSIGNALED(status)) << "ended by signal " << WTERMSIG(status) << ": " << read_file(out);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << read_file(out);
+    EXPECT_EQ(read_file(dir + "/settings.json"), settings);
+    for (const std::string& name : names_in_folder(dir)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 }
 
 }}  // namespace

@@ -216,7 +216,9 @@ TEST_F(PlayWindow, RefusedPlaysStartNothing) {
         SCOPED_TRACE(c.mode);
         scoped_env mode("QLM_LAUNCHER_FAKE_GAME", c.mode);
         app->start_play();
+        app->page = PAGE_CONTROLS;  // the player turns to another page while the check runs
         ASSERT_TRUE(run_until_idle(*app));
+        EXPECT_EQ(app->page, PAGE_PLAY) << "back on the Play page, which says why";
         EXPECT_EQ(app->play.play_message.rfind(c.message_start, 0), 0u) << app->play.play_message;
         EXPECT_NE(app->play.play_message.find(c.in_message), std::string::npos) << app->play.play_message;
         EXPECT_EQ(app->play.last_command, "") << "nothing was started";
