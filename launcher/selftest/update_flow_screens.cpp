@@ -7,9 +7,7 @@
 #include <SDL3/SDL.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
-
 #include <string>
 #include <vector>
 
@@ -28,7 +26,6 @@ namespace {
 constexpr int kDownloadPasses = 12000;
 constexpr int kMarkerReads = 400;
 constexpr int kFolderMarkerReads = 600;
-constexpr int64_t kProgressShown = 1 << 20;
 
 // The group's App, started on the Play page once its check has ended, with its keys and
 // what its checks read of it.
@@ -128,12 +125,9 @@ void selftest_update_flow(SDL_Window* window, SDL_Renderer* renderer, const std:
     s.picture("19b-Play-update-now.png");
     s.app->update_action(UpdateAction::update_now);
     selftest_check(s.state() == DownloadState::downloading, "Update now starts the download");
-    // A quarter of the image, but no more than the picture needs to show a bar: the slow
-    // delivery takes seconds per megabyte.
-    const int64_t shown_bytes = std::min<int64_t>(s.app->update.check.release.package_size / 4, kProgressShown);
+    // A quarter downloaded; a download that ended before has nothing more to wait for.
     selftest_run_until(
-        *s.app, [&] { return s.app->update.download.bytes_so_far() >= shown_bytes || !s.app->update.downloading(); },
-        4000);
+        *s.app, [&] { return s.app->update.download.progress() > 0.25f || !s.app->update.downloading(); }, 4000);
     s.app->check_updates_now();
     selftest_check(s.app->update.check.state != CheckState::checking, "no update check during a download");
     selftest_two_frames(*s.app);
