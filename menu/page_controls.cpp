@@ -55,6 +55,16 @@ void begin_binding_table_row(const std::string& id, const std::string& label) {
     ImGui::TextUnformatted(label.c_str());
 }
 
+// The first column's width: its widest label. Tables are given their fixed columns' widths, not
+// left to fit them: Dear ImGui measures a column's contents a frame late, so the first frame of a
+// tab would cut every label to the column's least width.
+template <typename Row>
+float widest_label(const std::vector<Row>& rows) {
+    float widest = 0.0f;
+    for (const Row& row : rows) widest = std::max(widest, ImGui::CalcTextSize(row.label.c_str()).x);
+    return widest;
+}
+
 // The note above a pad table, with its reset button beside it or, when both do not fit, under it.
 bool note_and_reset(const char* note, const char* reset, bool can_reset) {
     const bool fits = ImGui::GetContentRegionAvail().x >=
@@ -137,11 +147,7 @@ void pad_table(SettingsPages& pages, bool gamepad) {
     }
 
     if (!ImGui::BeginTable(gamepad ? "pad" : "keys", 3, BINDING_TABLE)) return;
-    float label_width = 0.0f;
-    for (const PadButtonInfo& button : pad_buttons()) {
-        label_width = std::max(label_width, ImGui::CalcTextSize(button.label.c_str()).x);
-    }
-    ImGui::TableSetupColumn("Button", ImGuiTableColumnFlags_WidthFixed, label_width);
+    ImGui::TableSetupColumn("Button", ImGuiTableColumnFlags_WidthFixed, widest_label(pad_buttons()));
     ImGui::TableSetupColumn("Inputs", ImGuiTableColumnFlags_WidthStretch);
     ImGui::TableSetupColumn("Default", ImGuiTableColumnFlags_WidthFixed, button_width("Default"));
     const std::vector<BindingOwner> owners = binding_owners(pages);
@@ -163,9 +169,13 @@ void hotkey_table(SettingsPages& pages) {
         "go. The mods' bindings are on the Mods screen.%s",
         settings.input.player2 == "off" ? "" : " Player 2's gamepad never fires one.");
     if (!ImGui::BeginTable("hotkeys", 3, BINDING_TABLE)) return;
-    ImGui::TableSetupColumn("Action", ImGuiTableColumnFlags_WidthFixed);
+    // Fitted to what they hold from the first frame on: every label, and "Default" when a row
+    // shows one (else the column fits its empty cells).
+    bool any_default = false;
+    for (const HotkeyInfo& action : hotkey_actions()) any_default |= settings.input.hotkeys.count(action.id) != 0;
+    ImGui::TableSetupColumn("Action", ImGuiTableColumnFlags_WidthFixed, widest_label(hotkey_actions()));
     ImGui::TableSetupColumn("Binding", ImGuiTableColumnFlags_WidthStretch);
-    ImGui::TableSetupColumn("Default", ImGuiTableColumnFlags_WidthFixed);
+    ImGui::TableSetupColumn("Default", ImGuiTableColumnFlags_WidthFixed, any_default ? button_width("Default") : 0.0f);
     const std::vector<BindingOwner> owners = binding_owners(pages);
     for (const HotkeyInfo& action : hotkey_actions()) {
         begin_binding_table_row(action.id, action.label);

@@ -170,7 +170,7 @@ void selftest_bindings(const std::string& folder) {
         const JsonValue value = json_from_text(text, &parse_error);
         Binding binding;
         selftest_check(binding_parse(value, binding, error) && json_equal(binding_to_json(binding), value),
-                       std::string("a binding round trip: ") + text + " " + parse_error);
+                       [&] { return std::string("a binding round trip: ") + text + " " + parse_error; });
     }
     {
         Binding binding;
@@ -187,7 +187,7 @@ void selftest_bindings(const std::string& folder) {
         Binding binding;
         std::string error;
         selftest_check(!binding_parse(parsed(text), binding, error) && !error.empty(),
-                       std::string("a bad binding is refused: ") + text);
+                       [&] { return std::string("a bad binding is refused: ") + text; });
     }
     selftest_check(binding_label({{"F2"}, {"pad:guide", "pad:south"}}) == "F2 or Pad Guide + Pad South",
                    "binding_label");
@@ -213,7 +213,7 @@ void selftest_bindings(const std::string& folder) {
                    "the defaults");
     for (const PadButtonInfo& pad_button : pad_buttons())
         for (const std::string& name : defaults.keyboard_binding(pad_button.id))
-            selftest_check(key_name_valid(name), "a default key is an SDL scancode name: " + name);
+            selftest_check(key_name_valid(name), {"a default key is an SDL scancode name: ", name});
 
     settings_file_steps(path_join(folder, "input"));
     capture_steps();

@@ -68,7 +68,7 @@ void run_cases(SelftestEnv& mode, const std::string& folder, const std::string& 
         GameProcess game;
         std::string error;
         selftest_check(game.start({launcher_exe, "--config", settings_path}, error, false, ""),
-                       "the stand-in starts: " + error);
+                       {"the stand-in starts: ", error});
         wait_for(game, 2000, 5);
         selftest_check(!game.running() && game.exit_status == 1, "the run's exit status");
         selftest_check(game.lines.size() == 200 && game.lines.back() == "port: fatal: the stand-in's error" &&
@@ -81,13 +81,13 @@ void run_cases(SelftestEnv& mode, const std::string& folder, const std::string& 
     GameProcess game;
     std::string error;
     selftest_check(game.start({launcher_exe, "--config", settings_path, "--crash-dir", crash_dir}, error, false, run_log),
-                   "the crashing stand-in starts: " + error);
+                   {"the crashing stand-in starts: ", error});
     wait_for(game, 2000, 5);
     selftest_check(!game.running() && game.exit_status == -6, "the crashing run's exit status is abort()'s");
     selftest_check(game.crash_report_path == path_join(crash_dir, "crash-selftest.txt") &&
                        path_is_file(game.crash_report_path),
-                   "the crash report's path is taken from the output: " + game.crash_report_path);
-    selftest_check(game.version == "0.0-selftest (none)", "the game's version line is kept: " + game.version);
+                   {"the crash report's path is taken from the output: ", game.crash_report_path});
+    selftest_check(game.version == "0.0-selftest (none)", {"the game's version line is kept: ", game.version});
     selftest_check(game.log_path == run_log && selftest_contains(selftest_read_text(run_log), "port: crash report: "),
                    "the whole output went to the log file");
 }
@@ -132,8 +132,10 @@ void real_game_cases(const std::string& folder, std::string game) {
             SelftestEnv no_env("QLM_GAME", nullptr);
             game = find_game("", base != nullptr ? path_strip_slash(base) : "", &tried);
         }
-        if (!selftest_check(game == expected, "the game beside the launcher is found by its own lookup: " + expected +
-                                                  " (found: " + (game.empty() ? "none" : game) + ")"))
+        if (!selftest_check(game == expected, [&] {
+                return "the game beside the launcher is found by its own lookup: " + expected +
+                       " (found: " + (game.empty() ? "none" : game) + ")";
+            }))
             return;
         std::fprintf(stderr, "self-test: the game beside the launcher: %s\n", game.c_str());
     }
@@ -156,21 +158,24 @@ void real_game_cases(const std::string& folder, std::string game) {
     int manifests = 0, options = 0;
     for (const Mod& mod : mods_scan(path_join(path_dir(game), "mods"), false)) {
         manifests++;
-        if (!selftest_check(mod.error.empty(), "the game's manifest " + mod.id + ": " + mod.error)) continue;
+        if (!selftest_check(mod.error.empty(), [&] { return "the game's manifest " + mod.id + ": " + mod.error; }))
+            continue;
         mod_enabled_write(file.document, mod.id, true);
         for (const ModOption& option : mod.options) {
             mod_option_store(file.document, mod, option, changed_value(option));
             options++;
         }
     }
-    if (beside) selftest_check(manifests != 0, "the mods' manifests beside the game: " + path_join(path_dir(game), "mods"));
+    if (beside)
+        selftest_check(manifests != 0,
+                       [&] { return "the mods' manifests beside the game: " + path_join(path_dir(game), "mods"); });
     selftest_write_manifest(path_join(real_dir, "mods"), "selftest_pack",
                             R"({"schema": 1, "id": "selftest_pack", "name": "Self-test pack", "kind": "data", "textures": {}})");
     mod_enabled_write(file.document, "selftest_pack", true);
     std::string error;
-    selftest_check(file.save(&error), "the real game's settings: " + error);
+    selftest_check(file.save(&error), {"the real game's settings: ", error});
     const GameProbe probe = game_probe(game, file.path);
-    selftest_check(probe.kind == PROBE_OK, "the real game accepts the launcher's file: " + probe.text);
+    selftest_check(probe.kind == PROBE_OK, {"the real game accepts the launcher's file: ", probe.text});
     std::fprintf(stderr, "self-test: the real game accepts the file (%d mod options set)\n", options);
     if (settings.disc.path.empty() || probe.kind != PROBE_OK) return;
 
@@ -179,7 +184,7 @@ void real_game_cases(const std::string& folder, std::string game) {
     GameProcess run;
     // The child's own environment: the launcher's drivers stay as they are for the screens.
     run.environment = {{"SDL_VIDEO_DRIVER", "offscreen"}, {"SDL_AUDIO_DRIVER", "dummy"}};
-    selftest_check(run.start(args, error, false, ""), "the real game starts: " + error);
+    selftest_check(run.start(args, error, false, ""), {"the real game starts: ", error});
     wait_for(run, 12000, 10);
     bool data_mod = false, verified = false;
     const std::string digest_text = "SHA-1 " + settings.disc.sha1;
@@ -202,7 +207,7 @@ void selftest_game(const std::string& folder) {
     const std::string settings_path = path_join(folder, "settings.json");
     create_directories(folder, nullptr);
     selftest_write_text(settings_path, "{\"schema\": 1}\n");
-    selftest_check(path_is_file(launcher_exe), "the launcher's own executable: " + launcher_exe);
+    selftest_check(path_is_file(launcher_exe), {"the launcher's own executable: ", launcher_exe});
 
     std::vector<std::string> tried;
     selftest_check(find_game(launcher_exe, "/nowhere", &tried) == launcher_exe && tried.size() == 1,

@@ -24,7 +24,7 @@ void push_key(SDL_Window* window, SDL_Scancode scancode, SDL_Keymod mod, bool do
     event.key.mod = mod;
     event.key.down = down;
     bool pushed = SDL_PushEvent(&event);
-    selftest_check(pushed, std::string("SDL_PushEvent: ") + SDL_GetError());
+    selftest_check(pushed, [] { return std::string("SDL_PushEvent: ") + SDL_GetError(); });
 }
 
 }  // namespace
@@ -39,9 +39,9 @@ void selftest_fail(const char* label) {
     std::fprintf(stderr, "self-test: FAILED: %s\n", label);
 }
 
-bool selftest_check(bool ok, const std::string& label) {
+bool selftest_check(bool ok, const SelftestLabel& label) {
     selftest_count().checks++;
-    if (!ok) selftest_fail(label.c_str());
+    if (!ok) selftest_fail(label.text().c_str());
     return ok;
 }
 
@@ -132,7 +132,7 @@ SelftestGamepad::SelftestGamepad() {
     desc.name = "kestrune launcher self-test";
     id_ = SDL_AttachVirtualJoystick(&desc);
     if (id_ != 0) joystick_ = SDL_OpenJoystick(id_);
-    selftest_check(joystick_ != nullptr, std::string("a virtual gamepad: ") + SDL_GetError());
+    selftest_check(joystick_ != nullptr, [] { return std::string("a virtual gamepad: ") + SDL_GetError(); });
 }
 
 SelftestGamepad::~SelftestGamepad() {
@@ -168,7 +168,7 @@ std::string selftest_launcher_exe() {
 
 void selftest_write_text(const std::string& path, const std::string& content) {
     bool written = SDL_SaveFile(path.c_str(), content.data(), content.size());
-    selftest_check(written, "write " + path + ": " + (written ? "" : SDL_GetError()));
+    selftest_check(written, [&path] { return "write " + path + ": " + SDL_GetError(); });
 }
 
 void selftest_write_manifest(const std::string& folder, const std::string& id, const std::string& content) {

@@ -9,6 +9,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "settings/mod.h"
@@ -24,10 +26,33 @@ struct SelftestCount {
 };
 SelftestCount& selftest_count();
 
+// A check's label, made into its text only when the check fails, so after the checked
+// operation has run whatever order the arguments were evaluated in: a reason that operation
+// wrote is the one printed (GCC builds a label argument before the call beside it). It is a
+// text as it stands, a named text, a text followed by a named reason ({"the save: ", error}),
+// or a function that builds it; a text computed among the arguments does not compile.
+class SelftestLabel {
+  public:
+    SelftestLabel(const char* text) : build_([text] { return std::string(text); }) {}
+    SelftestLabel(const std::string& text) : build_([&text] { return text; }) {}
+    SelftestLabel(const std::string&&) = delete;
+    SelftestLabel(const char* text, const std::string& reason)
+        : build_([text, &reason] { return text + reason; }) {}
+    SelftestLabel(const char* text, const std::string&&) = delete;
+    template <class Build>
+        requires std::is_invocable_r_v<std::string, Build&>
+    SelftestLabel(Build build) : build_(std::move(build)) {}
+
+    std::string text() const { return build_(); }
+
+  private:
+    std::function<std::string()> build_;
+};
+
 // Counts one failure and prints "self-test: FAILED: <label>"; the caller counts the check.
 void selftest_fail(const char* label);
 // Counts one check; a false ok fails it with the label. Returns ok.
-bool selftest_check(bool ok, const std::string& label);
+bool selftest_check(bool ok, const SelftestLabel& label);
 // Whether the text holds the part anywhere.
 bool selftest_contains(const std::string& text, const std::string& part);
 

@@ -59,7 +59,7 @@ void downloads(const std::string& folder, SelftestEnv& reply, const std::string&
         },
         6000);
     selftest_check(state == 2 && download.result.kind == CurlOutcome::ok && selftest_read_text(target) == bytes,
-                   "a download: the whole file, byte for byte: " + download.result.error);
+                   {"a download: the whole file, byte for byte: ", download.result.error});
     selftest_check(partial_seen, "the download's progress is seen between 0 and 1");
     const std::string log = selftest_read_text(args);
     selftest_check(selftest_contains(log, "-o\n" + target + "\n") && selftest_contains(log, "--max-filesize\n") &&
@@ -71,21 +71,21 @@ void downloads(const std::string& folder, SelftestEnv& reply, const std::string&
     download.cancel();
     wait_while_running([&] { return download.poll(); }, 4000);
     selftest_check(download.result.kind == CurlOutcome::cancelled && !path_is_file(target),
-                   "a cancelled download: its file removed: " + download.result.error);
+                   {"a cancelled download: its file removed: ", download.result.error});
 
     reply.set(package);
     download.start(kPackageUrl, target, kPackageSize + 1);
     wait_while_running([&] { return download.poll(); }, 4000);
     selftest_check(download.result.kind == CurlOutcome::failed && selftest_contains(download.result.error, "bytes") &&
                        !path_is_file(target),
-                   "a download of the wrong size fails, its file removed: " + download.result.error);
+                   {"a download of the wrong size fails, its file removed: ", download.result.error});
 
     reply.set("http:404");
     download.start(kPackageUrl, target, kPackageSize);
     wait_while_running([&] { return download.poll(); }, 4000);
     selftest_check(download.result.kind == CurlOutcome::failed && download.result.http_status == 404 &&
                        !path_is_file(target),
-                   "a download's HTTP error: " + download.result.error);
+                   {"a download's HTTP error: ", download.result.error});
 }
 
 }  // namespace
@@ -105,12 +105,12 @@ void selftest_curl_args(const std::string& folder) {
 
     CurlResult got = curl_get(url, {accept});
     selftest_check(got.kind == CurlOutcome::ok && got.http_status == 200 && got.body == answer,
-                   "a GET: the body as it came, the status read from -w: " + got.error);
+                   {"a GET: the body as it came, the status read from -w: ", got.error});
     const std::string log = selftest_read_text(args);
     selftest_check(selftest_contains(log, "-fsSL\n") && selftest_contains(log, "--proto\n=https\n--proto-redir\n=https\n") &&
                        selftest_contains(log, "-A\n" + http_user_agent() + "\n") && selftest_contains(log, "-H\n" + accept + "\n") &&
                        selftest_contains(log, "--max-time\n10\n") && selftest_contains(log, url + "\n"),
-                   "curl's arguments: -fsSL, https only, the User-Agent, the header, the timeout, the URL:\n" + log);
+                   {"curl's arguments: -fsSL, https only, the User-Agent, the header, the timeout, the URL:\n", log});
     selftest_check(http_user_agent() == std::string("quilmo-launcher/") + port_version,
                    "the User-Agent names the launcher");
 
@@ -118,14 +118,14 @@ void selftest_curl_args(const std::string& folder) {
     got = curl_get(url, {});
     const std::string api_host = std::string(kDefaultReleasesApi).substr(sizeof "https://" - 1);
     selftest_check(got.kind == CurlOutcome::failed && selftest_contains(got.error, "Could not resolve host: " + api_host),
-                   "no network: curl's own error: " + got.error);
+                   {"no network: curl's own error: ", got.error});
     reply.set("http:404");
     got = curl_get(url, {});
     selftest_check(got.kind == CurlOutcome::failed && got.http_status == 404 && selftest_contains(got.error, "404"),
-                   "an HTTP error: its status: " + got.error);
+                   {"an HTTP error: its status: ", got.error});
     fake_curl.set(path_join(folder, "no-such-curl"));
     got = curl_get(url, {});
-    selftest_check(got.kind == CurlOutcome::not_run, "curl missing: its own outcome: " + got.error);
+    selftest_check(got.kind == CurlOutcome::not_run, {"curl missing: its own outcome: ", got.error});
 
     fake_curl.set(selftest_launcher_exe());
     reply.set(reply_file);
@@ -134,7 +134,7 @@ void selftest_curl_args(const std::string& folder) {
         job.start_get(url, {});
         int state = wait_while_running([&] { return job.state(); }, 4000);
         selftest_check(state == 2 && job.result.kind == CurlOutcome::ok && job.result.body == answer,
-                       "a GET on a thread: " + job.result.error);
+                       {"a GET on a thread: ", job.result.error});
     }
     downloads(folder, reply, args);
 }

@@ -87,7 +87,7 @@ void preset_steps(const Mod& presets) {
     mod_preset_apply(doc, presets, low);
     selftest_check(mod_preset_matches(doc, presets, low) && !mod_preset_matches(doc, presets, high) &&
                        equals_text(doc, R"({"mods": {"presets": {"rate": 2}}})"),
-                   "a preset writes its values: " + json_dump(doc));
+                   [&] { return "a preset writes its values: " + json_dump(doc); });
     mod_preset_apply(doc, presets, high);
     selftest_check(mod_option_toggle_state(doc, presets, *rate) &&
                        json_equal(mod_option_effective(doc, presets, *rate), json_number(8)) &&
@@ -114,14 +114,14 @@ void value_steps(const Mod* ff, const Mod* every_type) {
     mod_enabled_write(doc, "fast_forward", true);
     mod_option_store(doc, *ff, *speed, json_string("8x"));
     selftest_check(equals_text(doc, R"({"mods": {"fast_forward": {"enabled": true, "speed": "8x"}}})"),
-                   "enabled and a changed option are written: " + json_dump(doc));
+                   [&] { return "enabled and a changed option are written: " + json_dump(doc); });
     mod_option_store(doc, *ff, *speed, json_string("4x"));
     selftest_check(equals_text(doc, R"({"mods": {"fast_forward": {"enabled": true}}})"),
                    "an option set back to its default is removed");
     mod_option_store(doc, *ff, *mute, json_bool(false));
     mod_enabled_write(doc, "fast_forward", false);
     selftest_check(equals_text(doc, R"({"mods": {"fast_forward": {"mute": false, "enabled": false}}})"),
-                   "a mod turned off keeps its options, and says it is off: " + json_dump(doc));
+                   [&] { return "a mod turned off keeps its options, and says it is off: " + json_dump(doc); });
     mod_option_clear(doc, "fast_forward", *mute);
     selftest_check(json_equal(doc, json_object()), "nothing left: the mods object goes");
 
@@ -157,7 +157,7 @@ void value_steps(const Mod* ff, const Mod* every_type) {
 void test_mods(const std::string& folder) {
     const std::string game = selftest_mod_fixtures(folder);
     const std::vector<Mod> builtin = mods_scan(path_join(path_dir(game), "mods"), false);
-    selftest_check(builtin.size() == 7, "seven manifests found: " + std::to_string(builtin.size()));
+    selftest_check(builtin.size() == 7, [&] { return "seven manifests found: " + std::to_string(builtin.size()); });
 
     const Mod* ff = selftest_find_mod(builtin, "fast_forward");
     const ModOption* speed = ff != nullptr ? ff->find_option("speed") : nullptr;
@@ -165,7 +165,10 @@ void test_mods(const std::string& folder) {
     selftest_check(ff != nullptr && ff->error.empty() && ff->options.size() == 4 && ff->requires_port == 1 &&
                        speed != nullptr && speed->type == MOD_OPTION_ENUM && speed->values.size() == 6 &&
                        hold != nullptr && hold->group == "Controls",
-                   "path B's fast_forward manifest reads: " + (ff != nullptr ? ff->error : std::string("missing")));
+                   [&] {
+                       return "path B's fast_forward manifest reads: " +
+                              (ff != nullptr ? ff->error : std::string("missing"));
+                   });
     const Mod* skip = selftest_find_mod(builtin, "skip_dialogues");
     selftest_check(skip != nullptr && skip->error.empty(), "the documented example reads");
     const Mod* every_type = selftest_find_mod(builtin, "every_type");
@@ -174,7 +177,9 @@ void test_mods(const std::string& folder) {
     selftest_check(every_type != nullptr && every_type->error.empty() && ratio != nullptr && ratio->restart &&
                        ratio->step == 0.05 && mode != nullptr && mode->values.size() >= 2 &&
                        mode->values[1].label == "b",
-                   "every option type reads: " + (every_type != nullptr ? every_type->error : std::string()));
+                   [&] {
+                       return "every option type reads: " + (every_type != nullptr ? every_type->error : std::string());
+                   });
     const Mod* broken = selftest_find_mod(builtin, "broken");
     selftest_check(broken != nullptr && !broken->error.empty(), "a manifest that is not JSON is listed, unusable");
     selftest_check(error_contains(builtin, "elsewhere", "directory"), "an id that is not its directory's name");
@@ -218,8 +223,10 @@ void test_mods(const std::string& folder) {
     const bool presets_usable = presets != nullptr && presets->error.empty();
     selftest_check(presets_usable && presets->presets.size() == 2 && rate != nullptr && rate->has_slider_max &&
                        rate->slider_max == 5 && rate->input_toggle == "typed",
-                   "slider_max, input_toggle and presets read: " +
-                       (presets != nullptr ? presets->error : std::string("missing")));
+                   [&] {
+                       return "slider_max, input_toggle and presets read: " +
+                              (presets != nullptr ? presets->error : std::string("missing"));
+                   });
     if (presets_usable && presets->presets.size() == 2) preset_steps(*presets);
 
     manifest_rules(folder);

@@ -77,7 +77,8 @@ void selftest_mods_ui(SDL_Window* window, SDL_Renderer* renderer, const std::str
     pages_select_mod(pages, "hd_pack_2");
     picture("16-Mods-data.png");
 
-    selftest_check(app->status_message().empty(), "no error in the status bar: " + app->status_message());
+    selftest_check(app->status_message().empty(),
+                   [&] { return "no error in the status bar: " + app->status_message(); });
 }
 
 }  // namespace kestrune

@@ -112,7 +112,7 @@ void selftest_disc(const std::string& folder) {
         selftest_check(state == DISC_CHECK_PASSED &&
                            (disc_revision_for_sha1(check.revisions(), check.sha1()) != nullptr ||
                             check.identified_by_data()),
-                       "the real disc passes: " + check.message());
+                       [&] { return "the real disc passes: " + check.message(); });
         std::fprintf(stderr, "self-test: the real disc checked in %.1f s\n", static_cast<double>(took) / 1000.0);
     }
 }

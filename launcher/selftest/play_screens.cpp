@@ -37,7 +37,7 @@ bool make_disc_fixture(const std::string& play_dir) {
                 SDL_WriteIO(bin, &zero, 1) == 1;
     made = (bin == nullptr || SDL_CloseIO(bin)) && made;
     if (!made) {
-        selftest_check(false, std::string("a file of the BIN's size: ") + SDL_GetError());
+        selftest_check(false, [&] { return std::string("a file of the BIN's size: ") + SDL_GetError(); });
         return false;
     }
     selftest_write_text(path_join(play_dir, "disc/game.cue"),
@@ -68,11 +68,11 @@ void play_runs(SDL_Window* window, App& app, const std::string& play_dir, const 
     selftest_two_frames(app);
     press_play(app);
     selftest_check(app.play.game.running() || !app.play.play_message.empty(),
-                   "Play starts the game: " + app.play.play_message);
+                   {"Play starts the game: ", app.play.play_message});
     selftest_check(window_hidden(window), "the launcher hides while the game runs");
     selftest_run_until(app, [&] { return !app.play.game.running(); }, kGameFrames);
     selftest_check(selftest_contains(app.play.play_message, "fatal error (status 1)"),
-                   "the exit status is shown: " + app.play.play_message);
+                   {"the exit status is shown: ", app.play.play_message});
     selftest_check(!window_hidden(window), "the launcher comes back when the game ends");
     selftest_two_frames(app);
     app.frame(path_join(screens, "5-Play-error.png").c_str());
@@ -82,9 +82,11 @@ void play_runs(SDL_Window* window, App& app, const std::string& play_dir, const 
     mode.set("crash");
     press_play(app);
     selftest_run_until(app, [&] { return !app.play.game.running(); }, kGameFrames);
-    selftest_check(selftest_contains(app.play.play_message, "signal 6"), "the crash's exit status is shown: " + app.play.play_message);
+    selftest_check(selftest_contains(app.play.play_message, "signal 6"),
+                   {"the crash's exit status is shown: ", app.play.play_message});
     const std::string report = path_join(play_dir, "crashes/crash-selftest.txt");
-    selftest_check(app.play.crash_report_path == report, "the crash report's path is shown: " + app.play.crash_report_path);
+    selftest_check(app.play.crash_report_path == report,
+                   {"the crash report's path is shown: ", app.play.crash_report_path});
 
     const std::string copy = app.crash_copy_text();
     const std::string log = path_join(play_dir, "logs/last-run.log");
@@ -107,11 +109,11 @@ void play_runs(SDL_Window* window, App& app, const std::string& play_dir, const 
     mode.set("old");
     press_play(app);
     selftest_check(!app.play.game.running() && selftest_contains(app.play.play_message, "too old"),
-                   "a game without --config is reported: " + app.play.play_message);
+                   {"a game without --config is reported: ", app.play.play_message});
     mode.set("invalid");
     press_play(app);
     selftest_check(!app.play.game.running() && selftest_contains(app.play.play_message, "video.scale"),
-                   "a file the game rejects is reported: " + app.play.play_message);
+                   {"a file the game rejects is reported: ", app.play.play_message});
 }
 
 void controls_screens(SDL_Window* window, App& app, const std::string& screens) {
@@ -158,14 +160,15 @@ void gamepad_screen(App& app, const std::string& screens) {
         desc.nbuttons = 15;
         desc.name = names[i];
         pads[i] = SDL_AttachVirtualJoystick(&desc);
-        selftest_check(pads[i] != 0, std::string("a virtual gamepad: ") + SDL_GetError());
+        selftest_check(pads[i] != 0, [&] { return std::string("a virtual gamepad: ") + SDL_GetError(); });
     }
     app.settings_file->settings.input.player2 = "second";
     app.pages.controls_tab = "gamepad";
     for (int i = 0; i < 4; i++) selftest_pump_frame(app);
     int count = 0;
     SDL_free(SDL_GetGamepads(&count));
-    selftest_check(count >= 2, "the two virtual gamepads are connected (" + std::to_string(count) + ")");
+    selftest_check(count >= 2,
+                   [&] { return "the two virtual gamepads are connected (" + std::to_string(count) + ")"; });
     app.frame(path_join(screens, "8b-Controls-gamepad.png").c_str());
     for (SDL_JoystickID pad : pads)
         if (pad != 0) SDL_DetachVirtualJoystick(pad);
@@ -210,7 +213,7 @@ void disc_screens(SDL_Window* window, App& app, const std::string& play_dir, con
     selftest_check(app.page == PAGE_DISC, "a dropped file opens the disc screen");
     selftest_run_until(app, [&] { return app.disc_check.state_field() != DISC_CHECK_RUNNING; }, kDiscCheckFrames);
     selftest_check(selftest_contains(app.disc_message, " is not " + app.disc_revision_name()),
-                   "a wrong file is refused: " + app.disc_message);
+                   {"a wrong file is refused: ", app.disc_message});
     const Settings::Disc& disc = app.settings_file->settings.disc;
     selftest_check(disc.path == "disc/game.cue" && app.disc_state() == DISC_VERIFIED, "the verified disc stays");
     selftest_two_frames(app);
@@ -221,7 +224,8 @@ void disc_screens(SDL_Window* window, App& app, const std::string& play_dir, con
     selftest_check(app.disc_state() == DISC_REFUSED && disc.sha1.empty() && disc.path == "disc/game.cue",
                    "a stored disc that fails a new check loses its SHA-1 and reads as refused");
     app.set_disc_path("  \"" + path_join(play_dir, "nothing.cue") + "\"  ");
-    selftest_check(selftest_contains(app.disc_message, "cannot read"), "a typed path that does not exist: " + app.disc_message);
+    selftest_check(selftest_contains(app.disc_message, "cannot read"),
+                   {"a typed path that does not exist: ", app.disc_message});
 }
 
 // A disc the game identifies though it cannot use the stage overlays of four maps: the Disc and
@@ -237,15 +241,16 @@ void unusable_maps_screens(App& app, const std::string& play_dir, const std::str
     const UnusableMaps maps = app.unusable_maps(state);
     selftest_check(state == DISC_VERIFIED && maps.count == 4 &&
                        maps.names == std::vector<std::string>{"WSTAG204", "WSTAG310", "WSTAG526"},
-                   "a disc with unusable stage overlays is identified, its maps counted and named: " + app.disc_message);
+                   {"a disc with unusable stage overlays is identified, its maps counted and named: ",
+                    app.disc_message});
     const std::string status = disc_status_text(state, app.disc_revision_name(), maps);
-    selftest_check(status == app.disc_revision_name() + ": 4 maps cannot be used", "not \"checked\": " + status);
+    selftest_check(status == app.disc_revision_name() + ": 4 maps cannot be used", {"not \"checked\": ", status});
     const std::string note = unusable_maps_text(maps);
     selftest_check(selftest_contains(note, "stage overlays (WSTAG204, WSTAG310, WSTAG526 and 1 more)") &&
                        selftest_contains(note, "(\"game data: WSTAG204 is unusable: ...\")") &&
                        selftest_contains(note, "with \"Choose a file...\" below.") &&
                        !selftest_contains(note, "--print-game-data"),
-                   "the Disc page names the maps, the game's error and the step to take on the page: " + note);
+                   {"the Disc page names the maps, the game's error and the step to take on the page: ", note});
     selftest_two_frames(app);
     app.frame(path_join(screens, "6b-Disc-maps-unusable.png").c_str());
     app.page = PAGE_PLAY;

@@ -55,7 +55,7 @@ void selftest_update_settings(const std::string& folder) {
     settings.launcher.updates.check = true;
     settings.launcher.updates.skipped.clear();
     std::string error;
-    selftest_check(file.save(&error), "saving launcher.updates: " + error);
+    selftest_check(file.save(&error), {"saving launcher.updates: ", error});
     const JsonValue saved = json_from_text(selftest_read_text(path), nullptr);
     const JsonValue* launcher = json_find_const(saved, "launcher");
     const JsonValue* updates = launcher != nullptr ? json_find_const(*launcher, "updates") : nullptr;
@@ -99,12 +99,12 @@ void selftest_driver_screens(SDL_Window* window, SDL_Renderer* renderer, const s
     const int32_t start = app->page;
     for (int32_t i = start; i < start + PAGE_COUNT; i++) {
         const int32_t page = i % PAGE_COUNT;
-        selftest_check(app->page == page, std::string("Ctrl+PageDown reaches ") + page_name(page));
+        selftest_check(app->page == page, [&] { return std::string("Ctrl+PageDown reaches ") + page_name(page); });
         selftest_two_frames(*app);
         const std::string picture =
             path_join(screens, std::to_string(app->page) + "-" + page_name(app->page) + ".png");
         app->frame(picture.c_str());
-        selftest_check(path_is_file(picture), std::string("a picture of ") + page_name(app->page));
+        selftest_check(path_is_file(picture), [&] { return std::string("a picture of ") + page_name(app->page); });
         selftest_press_key(*app, SDL_SCANCODE_PAGEDOWN, SDL_KMOD_LCTRL);
     }
     selftest_check(app->page == start, "Ctrl+PageDown wraps around");
@@ -143,7 +143,8 @@ void selftest_driver_screens(SDL_Window* window, SDL_Renderer* renderer, const s
     selftest_check(app->quit, "closing the window quits");
     app->save_settings();
     selftest_check(!path_is_file(path_join(ui, "settings.json")), "an unchanged first run writes no file");
-    selftest_check(app->status_message().empty(), "no error in the status bar: " + app->status_message());
+    selftest_check(app->status_message().empty(),
+                   [&] { return "no error in the status bar: " + app->status_message(); });
 }
 
 namespace {

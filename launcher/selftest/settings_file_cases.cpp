@@ -110,14 +110,15 @@ void choice_section(const std::string& base, const ChoiceSection& s) {
 
     write_and_load(file, folder, prefix + s.good + "\"}}");
     selftest_check(read_without_message(file) && file.settings.video.*s.field == s.good,
-                   "video." + key + " \"" + s.good + "\" is read");
+                   [&] { return "video." + key + " \"" + s.good + "\" is read"; });
 
     file.settings.video.*s.field = s.other;
-    selftest_check(file.save(&err) && text_member(saved_video(file), s.key) == s.other, "video." + key + " is written");
+    selftest_check(file.save(&err) && text_member(saved_video(file), s.key) == s.other,
+                   [&] { return "video." + key + " is written"; });
 
     write_and_load(file, folder, prefix + s.bad + "\"}}");
     selftest_check(file.messages.size() == 1 && file.settings.video.*s.field == s.fallback,
-                   "a bad video." + key + ": one warning, \"" + s.fallback + "\"");
+                   [&] { return "a bad video." + key + ": one warning, \"" + s.fallback + "\""; });
 }
 
 }  // namespace
@@ -125,7 +126,7 @@ void choice_section(const std::string& base, const ChoiceSection& s) {
 void selftest_settings_json() {
     std::string json_err;
     const JsonValue sample_doc = json_from_text(kSampleSettings, &json_err);
-    selftest_check(sample_doc.type == JSON_OBJECT && json_err.empty(), "the sample settings parse: " + json_err);
+    selftest_check(sample_doc.type == JSON_OBJECT && json_err.empty(), {"the sample settings parse: ", json_err});
     const JsonValue reread_doc = json_from_text(json_dump(sample_doc), nullptr);
     selftest_check(json_equal(reread_doc, sample_doc), "dump() reads back equal");
     selftest_check(json_dump(sample_doc) == json_dump(reread_doc), "dump() is stable");
@@ -156,7 +157,7 @@ void selftest_settings(const std::string& folder) {
                        file1.settings.memcard2.inserted,
                    "a missing file gives the defaults");
     file1.settings.disc.path = "../disc/game.cue";
-    selftest_check(file1.save(&err), "the first save: " + err);
+    selftest_check(file1.save(&err), {"the first save: ", err});
     selftest_check(path_is_file(path_join(fresh_dir, "settings.json")), "the first save writes settings.json");
     selftest_check(file1.resolve_path("card1.mcd") == path_join(fresh_dir, "card1.mcd"),
                    "paths resolve against the file's directory");
@@ -181,7 +182,7 @@ void selftest_settings(const std::string& folder) {
                        !s3.memcard2.inserted,
                    "the sample's values");
     file3.settings.video.scale = 2;
-    selftest_check(file3.save(&err), "saving the sample: " + err);
+    selftest_check(file3.save(&err), {"saving the sample: ", err});
     const JsonValue sample_doc = json_from_text(kSampleSettings, nullptr);
     JsonValue saved_doc = json_from_text(selftest_read_text(file3.path), nullptr);
     JsonValue* saved_video_member = json_find(saved_doc, "video");
@@ -212,7 +213,7 @@ void selftest_settings(const std::string& folder) {
     write_and_load(file5, subpixel_dir, R"({"schema":1,"video":{"subpixel":"off"}})");
     selftest_check(file5.messages.empty() && file5.settings.video.subpixel == "off", "video.subpixel \"off\" is read");
     file5.settings.video.subpixel = "on";
-    selftest_check(file5.save(&err), "saving video.subpixel: " + err);
+    selftest_check(file5.save(&err), {"saving video.subpixel: ", err});
     selftest_check(text_member(saved_video(file5), "subpixel") == "on", "video.subpixel is written");
     write_and_load(file5, subpixel_dir, R"({"schema":1,"video":{"subpixel":"perspective"}})");
     selftest_check(file5.messages.empty() && file5.settings.video.subpixel == "perspective",
@@ -235,7 +236,7 @@ void selftest_settings(const std::string& folder) {
     write_and_load(file6, filter_dir, R"({"schema":1,"video":{"renderer":"gpu","filter":"sharp"}})");
     selftest_check(file6.messages.empty() && f6.filter == "sharp", "video.filter is read");
     file6.settings.video.filter.filter = "none";
-    selftest_check(file6.save(&err), "saving the filter: " + err);
+    selftest_check(file6.save(&err), {"saving the filter: ", err});
     selftest_check(text_member(saved_video(file6), "filter") == "none",
                    "a filter the file had is written back, \"none\" too");
     selftest_write_text(filter_path, R"({"schema":1,"video":{"filter":"blur"}})");
@@ -247,7 +248,7 @@ void selftest_settings(const std::string& folder) {
                        f6.curvature == 25,
                    "video.crt is read");
     file6.settings.video.filter.mask = 60;
-    selftest_check(file6.save(&err), "saving video.crt: " + err);
+    selftest_check(file6.save(&err), {"saving video.crt: ", err});
     const JsonValue crt_video = saved_video(file6);
     const JsonValue* crt = json_find_const(crt_video, "crt");
     const JsonValue* mask = crt != nullptr ? json_find_const(*crt, "mask") : nullptr;
@@ -274,7 +275,7 @@ void selftest_settings(const std::string& folder) {
                    "a file that never chose a 2D set gets no video.scene_2d");
     file7.settings.video.scene_2d.filter = "scanlines";
     file7.settings.video.scene_2d.scanlines = 90;
-    selftest_check(file7.save(&err), "saving video.scene_2d: " + err);
+    selftest_check(file7.save(&err), {"saving video.scene_2d: ", err});
     SettingsFile file8;
     load_fresh(file8, scene_dir);
     selftest_check(file8.messages.empty() && file8.settings.video.scene_2d == file7.settings.video.scene_2d &&
@@ -285,7 +286,7 @@ void selftest_settings(const std::string& folder) {
     const JsonValue* crt_2d = json_find_const(set_2d, "crt");
     selftest_check(crt_2d != nullptr && crt_2d->type == JSON_OBJECT && json_find_const(*crt_2d, "mask") != nullptr &&
                        json_find_const(*crt_2d, "curvature") != nullptr,
-                   "video.scene_2d is written whole: " + text_2d);
+                   {"video.scene_2d is written whole: ", text_2d});
     const std::string text_2d_before = selftest_scene_2d_text(file8);
     file8.settings.audio.mute = false;
     selftest_check(file8.save(&err) && selftest_scene_2d_text(file8) == text_2d_before,
@@ -312,7 +313,7 @@ void selftest_settings(const std::string& folder) {
     SettingsFile file9;
     write_and_load(file9, broken_dir, broken_text);
     selftest_check(file9.state == SETTINGS_UNREADABLE && file9.messages.size() == 1, "a broken file is reported");
-    selftest_check(file9.save(&err), "saving over a broken file: " + err);
+    selftest_check(file9.save(&err), {"saving over a broken file: ", err});
     selftest_check(selftest_read_text(path_join(broken_dir, "settings.json.broken")) == broken_text,
                    "the broken file is kept as settings.json.broken");
     selftest_check(json_from_text(selftest_read_text(file9.path), nullptr).type == JSON_OBJECT,

@@ -49,11 +49,11 @@ void steam_test_folders(const std::string& folder) {
     steam_check(selftest_steam_folder(steam, {"userdata/39734494/config", "userdata/12345", "userdata/0",
                                               "userdata/anonymous"},
                                       error),
-                "the fixture Steam folder: " + error);
+                {"the fixture Steam folder: ", error});
     error.clear();
     steam_check(selftest_steam_flatpak_folder(home, error) &&
                     create_directories(path_join(xdg, "Steam/config"), &error),
-                "the fixture Flatpak folder: " + error);
+                {"the fixture Flatpak folder: ", error});
     steam_check(selftest_steam_link(home, error), "~/.steam/steam a link to ~/.local/share/Steam");
 
     const std::vector<SteamCandidate> candidates = steam_dir_candidates(home, xdg);
@@ -98,20 +98,22 @@ void steam_test_system(const std::string& group_folder) {
     const bool saved = file.save(&error);
     steam_check(file.messages.size() == 1 && file.settings.launcher.steam.appid == 0 && saved &&
                     selftest_read_text(settings_json).find("\"oops\"") != std::string::npos,
-                "a broken launcher.steam: one warning, not in Steam, left in the file: " + error);
+                {"a broken launcher.steam: one warning, not in Steam, left in the file: ", error});
 
     const std::vector<SteamPicture> pictures = SteamOptions().pictures;
     bool pngs = true;
     for (const SteamPicture& picture : pictures)
         pngs = pngs && picture.data.rfind(std::string("\x89PNG\r\n\x1A\n", 8), 0) == 0 && is_grid_suffix(picture.suffix);
-    steam_check(pngs, "the build's " + std::to_string(pictures.size()) + " Steam pictures are PNGs under Steam's names");
+    steam_check(pngs, [&] {
+        return "the build's " + std::to_string(pictures.size()) + " Steam pictures are PNGs under Steam's names";
+    });
     const std::string grid = path_join(group_folder, "art/grid");
     std::vector<std::string> written;
     error.clear();
     const bool copied = steam_copy_grid_pictures(grid, 0x80000001, pictures, written, error);
     steam_check(copied && written.size() == pictures.size() &&
                     (pictures.empty() || selftest_read_text(path_join(grid, written[0])) == pictures[0].data),
-                "the build's pictures written: " + error);
+                {"the build's pictures written: ", error});
     const std::string outside = path_join(group_folder, "art/outside.png");
     steam_check(steam_test_write(outside, "keep"), "a file outside the grid folder");
     grid_pictures_remove(grid, {"../outside.png", "..", "a/b.png", "missing.png"});
@@ -121,11 +123,11 @@ void steam_test_system(const std::string& group_folder) {
 
     const std::string name = first_line_of_comm();
     steam_check(!name.empty() && steam_running_in_proc(name) && !steam_running_in_proc("kestrune-no-such-process"),
-                "the process list: this launcher found by its name (" + name + "), a made-up name not");
+                [&] { return "the process list: this launcher found by its name (" + name + "), a made-up name not"; });
     const std::string own = own_executable_path();
     const std::string appimage = running_appimage();
     steam_check(appimage.empty() ? path_base(own) == "quilmo-launcher" : own == appimage,
-                "the shortcut's path is this executable: " + own);
+                {"the shortcut's path is this executable: ", own});
 }
 
 }  // namespace kestrune

@@ -40,7 +40,7 @@ void test_steam_vdf() {
     const std::string added = selftest_shortcuts_added_vdf();
     VdfNode d;
     std::string error;
-    steam_check(vdf_read(fixture, d, error), "the fixture shortcuts.vdf reads: " + error);
+    steam_check(vdf_read(fixture, d, error), {"the fixture shortcuts.vdf reads: ", error});
     steam_check(vdf_write(d) == fixture, "shortcuts.vdf is written back byte for byte");
     VdfNode* map = vdf_find_mut(d, "shortcuts");
     if (!steam_check(map != nullptr && map->children.size() == 2 && map->children[0].key == "0" &&
@@ -105,7 +105,7 @@ void test_steam_vdf() {
         VdfNode out;
         error.clear();
         const bool read = vdf_read(b.bytes, out, error);
-        steam_check(!read && selftest_contains(error, b.error_part), b.label + error);
+        steam_check(!read && selftest_contains(error, b.error_part), {b.label, error});
     }
 
     // float32 "f" 1.0, uint64 "u" 0x0807060504030201, int64 "i" -1.
@@ -118,7 +118,7 @@ void test_steam_vdf() {
     const bool read = vdf_read(numbers, n, error);
     const VdfNode* u = vdf_find_mut(n, "u");
     steam_check(read && vdf_write(n) == numbers && u != nullptr && u->number == 0x0807060504030201ULL,
-                "float32, uint64 and int64 values round-trip: " + error);
+                {"float32, uint64 and int64 values round-trip: ", error});
 }
 
 void test_steam_shortcuts_file(const std::string& folder) {
@@ -128,31 +128,32 @@ void test_steam_shortcuts_file(const std::string& folder) {
     VdfNode d;
     std::string error;
     const bool missing_loads = shortcuts_load(p, d, error);
-    steam_check(missing_loads && shortcuts_root(d).children.empty(), "a missing shortcuts.vdf is an empty one: " + error);
+    steam_check(missing_loads && shortcuts_root(d).children.empty(),
+                {"a missing shortcuts.vdf is an empty one: ", error});
     shortcuts_add(d, game_shortcut());
     const bool first = shortcuts_save(p, d, error);
-    steam_check(first && !path_is_file(bak), "saving creates the file and its folder, with no backup: " + error);
+    steam_check(first && !path_is_file(bak), {"saving creates the file and its folder, with no backup: ", error});
     steam_check(steam_test_write(p, fixture), "the fixture written");
-    steam_check(shortcuts_load(p, d, error), "the fixture loads: " + error);
+    steam_check(shortcuts_load(p, d, error), {"the fixture loads: ", error});
     shortcuts_add(d, game_shortcut());
     const bool second = shortcuts_save(p, d, error);
     steam_check(second && selftest_read_text(bak) == fixture && selftest_read_text(p) == selftest_shortcuts_added_vdf(),
-                "the first save keeps shortcuts.vdf.bak as it was: " + error);
+                {"the first save keeps shortcuts.vdf.bak as it was: ", error});
     shortcuts_remove(d, kGameAppid);
     const bool third = shortcuts_save(p, d, error);
     steam_check(third && selftest_read_text(p) == fixture && selftest_read_text(bak) == fixture && !path_is_file(p + ".tmp"),
-                "a later save leaves the backup alone: " + error);
+                {"a later save leaves the backup alone: ", error});
     steam_check(steam_test_write(p, "not a vdf"), "a damaged file written");
     error.clear();
     const bool damaged = shortcuts_load(p, d, error);
     steam_check(!damaged && selftest_contains(error, "left as it is") && selftest_read_text(p) == "not a vdf",
-                "a damaged shortcuts.vdf is refused, untouched: " + error);
+                {"a damaged shortcuts.vdf is refused, untouched: ", error});
 }
 
 void test_steam_text() {
     VdfNode t;
     std::string error;
-    steam_check(vdf_text_read(selftest_loginusers_vdf(), t, error), "loginusers.vdf reads: " + error);
+    steam_check(vdf_text_read(selftest_loginusers_vdf(), t, error), {"loginusers.vdf reads: ", error});
     const VdfNode* users = vdf_find_mut(t, "users");
     const VdfNode* second = users != nullptr ? vdf_find(*users, "76561198000000222") : nullptr;
     steam_check(users != nullptr && users->children.size() == 3 && second != nullptr &&
@@ -163,7 +164,7 @@ void test_steam_text() {
     const VdfNode* key = vdf_find_mut(t, "KEY");
     steam_check(read && key != nullptr && vdf_get_string(*key, "k", "") == "v\tw" &&
                     vdf_get_string(*key, "bare", "") == "word",
-                "a byte order mark, comments, bare words, escapes: " + error);
+                {"a byte order mark, comments, bare words, escapes: ", error});
     struct Broken {
         const char* label;
         const char* text;
@@ -177,13 +178,15 @@ void test_steam_text() {
     for (const Broken& b : broken) {
         error.clear();
         const bool ok = vdf_text_read(b.text, t, error);
-        steam_check(!ok && selftest_contains(error, b.error_part), b.label + error);
+        steam_check(!ok && selftest_contains(error, b.error_part), {b.label, error});
     }
 }
 
 }  // namespace
 
-bool steam_check(bool ok, const std::string& label) { return selftest_check(ok, "steam: " + label); }
+bool steam_check(bool ok, const SelftestLabel& label) {
+    return selftest_check(ok, [&label] { return "steam: " + label.text(); });
+}
 
 bool steam_test_write(const std::string& path, const std::string& bytes) {
     return create_directories(path_dir(path), nullptr) && SDL_SaveFile(path.c_str(), bytes.data(), bytes.size());

@@ -3,10 +3,12 @@
 #pragma once
 #include <string>
 
+#include "launcher/selftest/harness.h"
+
 namespace kestrune {
 
 // Counts one check; a false ok fails it as "steam: <label>". Returns ok.
-bool steam_check(bool ok, const std::string& label);
+bool steam_check(bool ok, const SelftestLabel& label);
 // The bytes as the whole file, its folder made first; false when either fails.
 bool steam_test_write(const std::string& path, const std::string& bytes);
 

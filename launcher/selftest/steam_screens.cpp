@@ -96,7 +96,7 @@ void selftest_steam_window(SDL_Window* window, SDL_Renderer* renderer, const std
     std::string error;
     steam_check(selftest_steam_folder(steam, {"userdata/39734494/config"}, error) &&
                     selftest_steam_flatpak_folder(home, error),
-                "the fixture Steam folders: " + error);
+                {"the fixture Steam folders: ", error});
     steam_check(steam_test_write(path_join(g1, "12345p.png"), "another game's"),
                 "another shortcut's picture in the grid folder");
 
@@ -145,7 +145,7 @@ void selftest_steam_window(SDL_Window* window, SDL_Renderer* renderer, const std
     section->select(0, 0);
     const bool added = section->add();
     steam_check(added && !section->looked_up && record().appid == a1,
-                "Add: the shortcut written for the account chosen: " + section->status);
+                {"Add: the shortcut written for the account chosen: ", section->status});
     const std::vector<std::string> names = shortcut_app_names(c1);
     steam_check(names.size() == 3 && names[2] == "Quillmoor" && selftest_read_text(c1 + ".bak") == fixture,
                 "the file: the other two shortcuts kept, the game's after them, the old file kept as .bak");
@@ -193,7 +193,7 @@ void selftest_steam_window(SDL_Window* window, SDL_Renderer* renderer, const std
                     shortcuts_find(after_update, a2) != nullptr && shortcut_app_names(c1).size() == 3 &&
                     !section->exe_changed() &&
                     steam_record_summary(settings) == "39734383 " + std::to_string(a2) + " " + e2,
-                "Update shortcut: the old entry replaced by one for the new path, in one write: " + section->status);
+                {"Update shortcut: the old entry replaced by one for the new path, in one write: ", section->status});
     steam_check(grid_picture_texts(g1, a2) == kAllPictures && grid_picture_texts(g1, a1) == kNoPictures,
                 "the pictures moved to the new appid");
 
@@ -205,7 +205,7 @@ void selftest_steam_window(SDL_Window* window, SDL_Renderer* renderer, const std
     const bool removed = section->remove();
     steam_check(removed && selftest_read_text(c1) == fixture && record().appid == 0 &&
                     steam_record_summary(settings).empty(),
-                "Remove: the file byte for byte as it was before Add, launcher.steam gone: " + section->status);
+                {"Remove: the file byte for byte as it was before Add, launcher.steam gone: ", section->status});
     steam_check(grid_picture_texts(g1, a2) == kNoPictures &&
                     selftest_read_text(path_join(g1, "12345p.png")) == "another game's",
                 "Remove: its pictures gone, another shortcut's left");
@@ -227,7 +227,7 @@ void selftest_steam_window(SDL_Window* window, SDL_Renderer* renderer, const std
     const bool added_to_damaged = section->add();
     steam_check(!added_to_damaged && section->status.find("left as it is") != std::string::npos &&
                     selftest_read_text(c2) == "garbage" && record().appid == 0,
-                "a damaged shortcuts file: not added, untouched: " + section->status);
+                {"a damaged shortcuts file: not added, untouched: ", section->status});
 
     section->forget_lookup();
     options.steam.lookup = [u] { return SteamLookup{steam_dir_candidates(path_join(u, "nowhere"), "")}; };

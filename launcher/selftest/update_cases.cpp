@@ -41,13 +41,13 @@ void test_update_digests(const std::string& folder) {
 
     const std::string right = std::string("sha256:") + kAbcDigest;
     bool ok = verify_download(abc, right, err);
-    update_check(ok, "verify: the right digest: " + err);
+    update_check(ok, {"verify: the right digest: ", err});
     update_check(verify_download(abc, "sha256:BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD", err),
                  "verify: the right digest in capitals");
     err.clear();
     ok = verify_download(abc, "sha256:ca7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", err);
     update_check(!ok && err.find("damaged") != std::string::npos,
-                 "verify: a wrong digest is refused, naming both: " + err);
+                 {"verify: a wrong digest is refused, naming both: ", err});
     err.clear();
     update_check(!verify_download(abc, "sha1:a9993e364706816aba3e25717850c26c9cd0d89d", err) &&
                      err.find("not \"sha256:\"") != std::string::npos,
@@ -107,10 +107,10 @@ void test_update_plans(const std::string& folder, const std::string& tar) {
     update_check(plan.kind == 2 && plan.launcher == path_join(install, "quilmo-launcher") &&
                      path_dir(plan.staging) == install && path_dir(plan.download) == folder &&
                      plan.tar == folder_system.tar,
-                 "plan: the folder, its staging inside it, the download in the given directory: " + plan.reason);
+                 {"plan: the folder, its staging inside it, the download in the given directory: ", plan.reason});
     folder_system.tar.clear();
     plan = update_plan(folder_system, folder);
-    update_check(plan.kind == 0 && selftest_contains(plan.reason, "tar"), "plan: no tar: " + plan.reason);
+    update_check(plan.kind == 0 && selftest_contains(plan.reason, "tar"), {"plan: no tar: ", plan.reason});
     folder_system.tar = path_join(empty_dir, "tar.exe");
     update_check(update_plan(folder_system, folder).kind == 0, "plan: a tar path that names nothing");
 

@@ -7,9 +7,7 @@
 #include <SDL3/SDL.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
-
 #include <string>
 #include <vector>
 
@@ -28,7 +26,6 @@ namespace {
 constexpr int kDownloadPasses = 12000;
 constexpr int kMarkerReads = 400;
 constexpr int kFolderMarkerReads = 600;
-constexpr int64_t kProgressShown = 1 << 20;
 
 // The group's App, started on the Play page once its check has ended, with its keys and
 // what its checks read of it.
@@ -107,7 +104,10 @@ void selftest_update_flow(SDL_Window* window, SDL_Renderer* renderer, const std:
     o2.update_system_provider = [] { return system_of(1, "", ""); };
     s.start(o2);
     selftest_check(s.open() && !s.app->update_now_possible() && selftest_contains(s.app->update_now_reason(), "AppImage"),
-                   "a build that cannot update itself: no Update now, the plan's reason: " + s.app->update_now_reason());
+                   [&] {
+                       return "a build that cannot update itself: no Update now, the plan's reason: " +
+                              s.app->update_now_reason();
+                   });
     s.picture("19-Play-update-cannot.png");
     s.app->update_action(UpdateAction::later);
     s.app.reset();
@@ -118,17 +118,16 @@ void selftest_update_flow(SDL_Window* window, SDL_Renderer* renderer, const std:
     curl_download.set("slow:" + fresh);
     s.start(o);
     selftest_check(s.open() && s.app->update_now_possible() && s.app->update.plan.download == dl,
-                   "an AppImage install: Update now offered, the download into the settings directory: " +
-                       s.app->update_now_reason());
+                   [&] {
+                       return "an AppImage install: Update now offered, the download into the settings directory: " +
+                              s.app->update_now_reason();
+                   });
     s.picture("19b-Play-update-now.png");
     s.app->update_action(UpdateAction::update_now);
     selftest_check(s.state() == DownloadState::downloading, "Update now starts the download");
-    // A quarter of the image, but no more than the picture needs to show a bar: the slow
-    // delivery takes seconds per megabyte.
-    const int64_t shown_bytes = std::min<int64_t>(s.app->update.check.release.package_size / 4, kProgressShown);
+    // A quarter downloaded; a download that ended before has nothing more to wait for.
     selftest_run_until(
-        *s.app, [&] { return s.app->update.download.bytes_so_far() >= shown_bytes || !s.app->update.downloading(); },
-        4000);
+        *s.app, [&] { return s.app->update.download.progress() > 0.25f || !s.app->update.downloading(); }, 4000);
     s.app->check_updates_now();
     selftest_check(s.app->update.check.state != CheckState::checking, "no update check during a download");
     selftest_two_frames(*s.app);
@@ -152,7 +151,7 @@ void selftest_update_flow(SDL_Window* window, SDL_Renderer* renderer, const std:
     s.wait_for_download();
     selftest_check(s.state() == DownloadState::finished && selftest_contains(s.message(), "did not pass its check") &&
                        s.open() && unchanged() && !path_is_file(dl) && !s.app->quit,
-                   "a wrong digest: nothing applied, the download removed, the message shown: " + s.message());
+                   {"a wrong digest: nothing applied, the download removed, the message shown: ", s.message()});
     s.picture("19d-Play-update-failed.png");
     s.opened.clear();
     s.app->update_action(UpdateAction::release_page);
@@ -165,7 +164,7 @@ void selftest_update_flow(SDL_Window* window, SDL_Renderer* renderer, const std:
     s.start(o).update_action(UpdateAction::update_now);
     selftest_check(s.state() == DownloadState::finished && selftest_contains(s.message(), "no SHA-256") &&
                        !path_is_file(dl) && unchanged(),
-                   "a package without a digest: nothing downloaded or applied: " + s.message());
+                   {"a package without a digest: nothing downloaded or applied: ", s.message()});
     s.press(SDL_SCANCODE_ESCAPE);
     selftest_check(!s.open() && s.state() == DownloadState::idle, "Escape is Close");
     s.app.reset();
@@ -180,12 +179,13 @@ void selftest_update_flow(SDL_Window* window, SDL_Renderer* renderer, const std:
         selftest_check(s.state() != DownloadState::idle, "Enter is Update now (the default button)");
         s.wait_for_download();
         selftest_check(s.app->quit && selftest_read_text(inst).ends_with(kNewBuildStamp) && !path_is_file(dl),
-                       "the AppImage updated: the new image in place, the download gone, the launcher quits: " +
-                           s.message());
+                       {"the AppImage updated: the new image in place, the download gone, the launcher quits: ",
+                        s.message()});
         s.app.reset();
     }
     const std::string relaunched = wait_for_text(rl, kMarkerReads);
-    selftest_check(selftest_contains(relaunched, "relaunched"), "the new AppImage was started with the arguments: " + relaunched);
+    selftest_check(selftest_contains(relaunched, "relaunched"),
+                   {"the new AppImage was started with the arguments: ", relaunched});
 
     appimage.set(nullptr);
     appdir.set(nullptr);
@@ -194,8 +194,10 @@ void selftest_update_flow(SDL_Window* window, SDL_Renderer* renderer, const std:
         o6.version = "0.5.0";
         s.start(o6);
         selftest_check(s.app->update.check.state == CheckState::up_to_date && !s.app->update.prompt_wanted,
-                       "the relaunched launcher (stamp 0.5.0) is not prompted again: " +
-                           update_status_text(s.app->update.check));
+                       [&] {
+                           return "the relaunched launcher (stamp 0.5.0) is not prompted again: " +
+                                  update_status_text(s.app->update.check);
+                       });
         s.app.reset();
     }
 
@@ -209,7 +211,7 @@ void selftest_update_flow(SDL_Window* window, SDL_Renderer* renderer, const std:
     const bool folder_made = copy_own_executable(path_join(install, "quilmo-launcher"), "") &&
                              copy_own_executable(path_join(path_join(pkg, rel), "quilmo-launcher"), kNewBuildStamp) &&
                              make_test_zip(tar, pkg, rel, zip);
-    selftest_check(folder_made, "the fake Windows folder and the release's zip, made with " + tar);
+    selftest_check(folder_made, {"the fake Windows folder and the release's zip, made with ", tar});
 
     selftest_write_text(reply, selftest_release_json_compact("0.5.0", zip, selftest_digest_text(zip)));
     curl_download.set(zip);
@@ -219,7 +221,7 @@ void selftest_update_flow(SDL_Window* window, SDL_Renderer* renderer, const std:
         o5.args = {"relaunched", fr};
         s.start(o5);
         selftest_check(s.app->update_now_possible() && s.app->update.plan.kind == 2,
-                       "a Windows folder: Update now offered: " + s.app->update_now_reason());
+                       [&] { return "a Windows folder: Update now offered: " + s.app->update_now_reason(); });
         s.app->update_action(UpdateAction::update_now);
         s.wait_for_download();
         const UpdatePlan& plan = s.app->update.plan;
@@ -227,13 +229,14 @@ void selftest_update_flow(SDL_Window* window, SDL_Renderer* renderer, const std:
                            selftest_read_text(path_join(install, "quilmo")) == "new game" &&
                            selftest_read_text(path_join(install, "notes.txt")) == "the user's notes" &&
                            !path_is_file(plan.download) && !path_is_dir(plan.staging),
-                       "the folder updated: the new launcher and game, the user's file kept, no download, no staging: " +
-                           s.message());
+                       {"the folder updated: the new launcher and game, the user's file kept, no download, no "
+                        "staging: ",
+                        s.message()});
         s.app.reset();
     }
     const std::string folder_text = wait_for_text(fr, kFolderMarkerReads);
     selftest_check(selftest_contains(folder_text, "relaunched") && selftest_contains(folder_text, "old gone"),
-                   "the folder's new launcher was started and removed the .old: " + folder_text);
+                   {"the folder's new launcher was started and removed the .old: ", folder_text});
 }
 
 }  // namespace kestrune

@@ -61,7 +61,7 @@ void expect_unchanged(const InstallContext& context, const InstallResult& result
                       const std::string& needle) {
     update_check(!result.installed && !result.restarted && result.message.find(needle) != std::string::npos &&
                      snapshot_tree(context.folder) == context.snapshot && !exists(context.plan.staging),
-                 "apply: " + what + " changes nothing: " + result.message);
+                 [&] { return "apply: " + what + " changes nothing: " + result.message; });
 }
 
 }  // namespace
@@ -81,8 +81,8 @@ void test_update_appimage(const std::string& folder) {
     const UpdatePlan plan = update_plan(system, downloads);
     if (!update_check(plan.kind != 0 && plan.target == appimage && plan.launcher == appimage &&
                           path_dir(plan.staging) == images && path_dir(plan.download) == downloads,
-                      "plan: the AppImage, its temporary file beside it, the download in the settings directory: " +
-                          plan.reason))
+                      {"plan: the AppImage, its temporary file beside it, the download in the settings directory: ",
+                       plan.reason}))
         return;
     update_check(copy_own_executable(plan.download, kNewBuildStamp), "the new AppImage downloaded");
     const std::string digest = release_digest_of(plan.download);
@@ -90,13 +90,13 @@ void test_update_appimage(const std::string& folder) {
     InstallResult result = install_update(plan, plan.download, kZeroDigest, {}, false);
     update_check(!result.installed && !result.restarted && result.message.find("nothing was changed") != std::string::npos &&
                      selftest_read_text(appimage) == before && path_is_file(plan.download),
-                 "apply: a wrong digest changes nothing: " + result.message);
+                 {"apply: a wrong digest changes nothing: ", result.message});
     if (set_folder_read_only(images, true)) {
         result = install_update(plan, plan.download, digest, {}, false);
         set_folder_read_only(images, false);
         update_check(!result.installed && result.message.find("cannot write") != std::string::npos &&
                          selftest_read_text(appimage) == before && !exists(plan.staging),
-                     "apply: a folder that turned read-only changes nothing: " + result.message);
+                     {"apply: a folder that turned read-only changes nothing: ", result.message});
     }
     {
         SelftestEnv child("QLM_LAUNCHER_FAKE_GAME", "update");
@@ -104,13 +104,13 @@ void test_update_appimage(const std::string& folder) {
         SelftestEnv running_dir("APPDIR", images);
         result = install_update(plan, plan.download, digest, {"relaunched", marker}, true);
         update_check(result.installed && result.restarted,
-                     "apply: the AppImage swapped in and relaunched: " + result.message);
+                     {"apply: the AppImage swapped in and relaunched: ", result.message});
     }
     update_check(selftest_read_text(appimage).ends_with(kNewBuildStamp) && !exists(plan.staging) &&
                      !exists(plan.download),
                  "apply: the image is the new one, no temporary file, the download removed");
     const std::string text = poll_marker(marker, 400);
-    update_check(text.find("relaunched") != std::string::npos, "the new AppImage ran (it is executable): " + text);
+    update_check(text.find("relaunched") != std::string::npos, {"the new AppImage ran (it is executable): ", text});
 
     write_fixture(plan.staging, "left over");
     update_cleanup(system, "");
@@ -135,14 +135,14 @@ void test_update_install(const std::string& folder, const std::string& tar) {
     system.tar = tar;
     InstallContext context{install, {}, update_plan(system, downloads)};
     const UpdatePlan& plan = context.plan;
-    if (!update_check(plan.kind != 0, "plan: the folder: " + plan.reason)) return;
+    if (!update_check(plan.kind != 0, {"plan: the folder: ", plan.reason})) return;
 
     const ReleaseTree release = make_release_tree(path_join(folder, "package"), true);
     const ReleaseTree no_game = make_release_tree(path_join(folder, "package-nogame"), false);
     const std::string no_game_zip = path_join(downloads, "nogame.zip");
     update_check(make_test_zip(tar, release.parent, release.name, plan.download) &&
                      make_test_zip(tar, no_game.parent, no_game.name, no_game_zip),
-                 "the release's zips, made with " + tar);
+                 {"the release's zips, made with ", tar});
 
     const std::string digest = release_digest_of(plan.download);
     context.snapshot = snapshot_tree(install);
@@ -164,7 +164,7 @@ void test_update_install(const std::string& folder, const std::string& tar) {
     InstallResult result = install_update(plan, plan.download, digest, {}, false);
     update_check(!result.installed && result.message.find("as a file where the release has a folder") != std::string::npos &&
                      snapshot_tree(install) == in_the_way,
-                 "apply: a file where the release has a folder changes nothing: " + result.message);
+                 {"apply: a file where the release has a folder changes nothing: ", result.message});
     SDL_RemovePath(licenses.c_str());
 
     const std::string mods_a = path_join(install, "mods/a");
@@ -176,7 +176,7 @@ void test_update_install(const std::string& folder, const std::string& tar) {
     update_check(path_is_file(plan.download), "the download is kept after a failure");
 
     result = install_update(plan, plan.download, digest, {}, false);
-    update_check(result.installed && !result.restarted, "apply: the folder: " + result.message);
+    update_check(result.installed && !result.restarted, {"apply: the folder: ", result.message});
     const char* const new_files[][2] = {
         {"quilmo-launcher", "new launcher"}, {"quilmo", "new game"},       {"README.txt", "new readme"},
         {"mods/a/mod.json", "new a"},       {"mods/b/mod.json", "new b"}, {"LICENSES/SDL3.txt", "license"},
@@ -225,11 +225,14 @@ void test_update_running(const std::string& folder, const std::string& tar) {
     std::string output;
     int status = -1;
     const bool ran = run_and_capture({launcher, "apply", zip, release_digest_of(zip), tar, marker}, install, output, status);
-    update_check(ran && status == 0, "the installed launcher applied the release to its own folder (status " +
-                                         std::to_string(status) + "): " + output);
+    update_check(ran && status == 0, [&] {
+        return "the installed launcher applied the release to its own folder (status " + std::to_string(status) +
+               "): " + output;
+    });
     const std::string text = poll_marker(marker, 600);
-    update_check(text.find("relaunched") != std::string::npos, "the new launcher was started: " + text);
-    update_check(text.find("old gone") != std::string::npos, "the new launcher removed the .old at its start: " + text);
+    update_check(text.find("relaunched") != std::string::npos, {"the new launcher was started: ", text});
+    update_check(text.find("old gone") != std::string::npos,
+                 {"the new launcher removed the .old at its start: ", text});
     update_check(selftest_read_text(launcher).ends_with(kNewBuildStamp) &&
                      selftest_read_text(path_join(install, "quilmo")) == "new game" &&
                      selftest_read_text(path_join(install, "notes.txt")) == "the user's notes" &&

@@ -65,7 +65,7 @@ void selftest_update_window(SDL_Window* window, SDL_Renderer* renderer, const st
     selftest_check(s.state() == CheckState::checking, "the update check starts with the launcher");
     selftest_wait_update_check(*s.app);
     selftest_check(s.state() == CheckState::newer && s.pending() && s.open(),
-                   "a newer release: the prompt over the Play screen: " + s.status());
+                   [&] { return "a newer release: the prompt over the Play screen: " + s.status(); });
     s.picture("17-Play-update.png");
 
     selftest_key_down(window, kEscape, SDL_KMOD_NONE);
@@ -90,7 +90,7 @@ void selftest_update_window(SDL_Window* window, SDL_Renderer* renderer, const st
     selftest_run_frames(*s.app);
     s.app->save_settings();
     const std::string skipped = selftest_skipped_of(u);
-    selftest_check(!s.open() && skipped == "v0.5.0", "Skip this version writes launcher.updates.skipped: " + skipped);
+    selftest_check(!s.open() && skipped == "v0.5.0", {"Skip this version writes launcher.updates.skipped: ", skipped});
 
     selftest_wait_update_check(s.make(o));
     selftest_check(s.state() == CheckState::newer && !s.pending() && !s.open(), "a skipped release is not offered again");
@@ -104,7 +104,7 @@ void selftest_update_window(SDL_Window* window, SDL_Renderer* renderer, const st
     s.app.reset();
 
     std::string error = change_saved_settings(u, false, false);
-    selftest_check(error.empty(), "turning the check off: " + error);
+    selftest_check(error.empty(), {"turning the check off: ", error});
     s.make(o);
     selftest_run_frames(*s.app);
     selftest_check(s.state() == CheckState::not_checked && !s.pending(), "the setting off: no check at start");
@@ -112,7 +112,7 @@ void selftest_update_window(SDL_Window* window, SDL_Renderer* renderer, const st
     selftest_check(s.state() == CheckState::checking, "Check now starts a check with the setting off");
     selftest_wait_update_check(*s.app);
     selftest_check(s.state() == CheckState::newer && !s.pending(),
-                   "Check now reports the release without a prompt: " + s.status());
+                   [&] { return "Check now reports the release without a prompt: " + s.status(); });
     s.settings_picture("18b-Settings-update-off.png");
 
     s.app->settings_file->settings.launcher.updates.check = true;
@@ -121,7 +121,7 @@ void selftest_update_window(SDL_Window* window, SDL_Renderer* renderer, const st
     s.app->save_settings();
     s.app.reset();
     error = change_saved_settings(u, true, true);
-    selftest_check(error.empty(), "the check back on: " + error);
+    selftest_check(error.empty(), {"the check back on: ", error});
 
     AppOptions no_check = o;
     no_check.check_updates = false;
@@ -137,7 +137,7 @@ void selftest_update_window(SDL_Window* window, SDL_Renderer* renderer, const st
         s.make(with_game);
         s.app->start_play();
         selftest_run_until(*s.app, [&s] { return s.app->play.game.running(); }, 4000);
-        selftest_check(s.app->play.game.running(), "the stand-in game runs: " + s.app->play.play_message);
+        selftest_check(s.app->play.game.running(), {"the stand-in game runs: ", s.app->play.play_message});
         selftest_run_until(*s.app, [&s] { return s.state() != CheckState::checking; }, 4000);
         selftest_run_frames(*s.app);
         selftest_check(s.app->play.game.running() && s.pending() && !s.open(), "no prompt while the game runs");
@@ -151,7 +151,7 @@ void selftest_update_window(SDL_Window* window, SDL_Renderer* renderer, const st
     selftest_wait_update_check(s.make(o));
     selftest_check(s.state() == CheckState::no_curl && !s.pending() && selftest_contains(s.status(), "curl was not found") &&
                        release_page_for(s.app->update.check) == std::string(kReleasesWeb) + "/owner/game/releases/latest",
-                   "curl missing: reported, the releases page offered: " + s.status());
+                   [&] { return "curl missing: reported, the releases page offered: " + s.status(); });
     s.settings_picture("18c-Settings-update-no-curl.png");
     s.app.reset();
 
@@ -159,7 +159,7 @@ void selftest_update_window(SDL_Window* window, SDL_Renderer* renderer, const st
     selftest_write_text(reply, selftest_release_json("0.6.0").substr(0, 300));
     selftest_wait_update_check(s.make(o));
     selftest_check(s.state() == CheckState::check_failed && !s.pending(),
-                   "a malformed answer: the check failed: " + s.status());
+                   [&] { return "a malformed answer: the check failed: " + s.status(); });
 
     s.app.reset();
     selftest_write_text(reply, selftest_release_json("0.6.0"));
@@ -167,7 +167,7 @@ void selftest_update_window(SDL_Window* window, SDL_Renderer* renderer, const st
     dev.version = "dev-abc1234";
     selftest_wait_update_check(s.make(dev));
     selftest_check(s.state() == CheckState::dev_build && !s.pending() && selftest_contains(s.status(), "development build"),
-                   "a development build: the latest reported, no prompt: " + s.status());
+                   [&] { return "a development build: the latest reported, no prompt: " + s.status(); });
 
     s.app.reset();
     AppOptions no_repo = o;
@@ -178,7 +178,8 @@ void selftest_update_window(SDL_Window* window, SDL_Renderer* renderer, const st
     selftest_check(s.app->update.check.repository.empty() && s.state() == CheckState::not_checked && !s.pending(),
                    "no repository: no update check");
     s.picture("18d-Settings-no-repo.png");
-    selftest_check(s.app->status_message().empty(), "no error in the status bar: " + s.app->status_message());
+    selftest_check(s.app->status_message().empty(),
+                   [&] { return "no error in the status bar: " + s.app->status_message(); });
     s.app.reset();
 }
 

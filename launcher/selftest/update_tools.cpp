@@ -15,7 +15,9 @@
 
 namespace kestrune {
 
-bool update_check(bool ok, const std::string& label) { return selftest_check(ok, "update: " + label); }
+bool update_check(bool ok, const SelftestLabel& label) {
+    return selftest_check(ok, [&label] { return "update: " + label.text(); });
+}
 
 void write_fixture(const std::string& path, const std::string& content) {
     SDL_SaveFile(path.c_str(), content.data(), content.size());

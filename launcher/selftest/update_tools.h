@@ -5,13 +5,15 @@
 #include <map>
 #include <string>
 
+#include "launcher/selftest/harness.h"
+
 namespace kestrune {
 
 // The tail that tells a new build (a copy of this launcher) from the old one.
 inline constexpr char kNewBuildStamp[] = "\nkestrune-selftest-new-build\n";
 
 // One check of the group; a failure prints "self-test: FAILED: update: <label>".
-bool update_check(bool ok, const std::string& label);
+bool update_check(bool ok, const SelftestLabel& label);
 
 // A fixture file written whole (SDL_SaveFile): a set-up step, no check of its own; a write
 // that fails fails the checks that depend on it.

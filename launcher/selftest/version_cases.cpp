@@ -45,14 +45,14 @@ void release_answers() {
         bool ok = parse_release(answer, "quilmo", p.windows, release, error);
         selftest_check(ok && release.tag == "v0.5.0" && version_text(release.version) == "0.5.0" &&
                            release.name == "game v0.5.0" && release.page_url == std::string(kWeb) + "tag/v0.5.0",
-                       "the release's tag, name and page: " + error);
+                       {"the release's tag, name and page: ", error});
         std::string sha256 = p.sha256;
         for (char& c : sha256) c = static_cast<char>(SDL_tolower(c));
         const std::string name = release_asset_name("quilmo", "0.5.0", p.windows);
         selftest_check(release.has_package && release.package_name == name &&
                            release.package_url == std::string(kWeb) + "download/v0.5.0/" + name &&
                            release.package_size == p.size && release.sha256 == sha256,
-                       std::string("the package for ") + p.name + ": its name, URL, size, SHA-256");
+                       [&] { return std::string("the package for ") + p.name + ": its name, URL, size, SHA-256"; });
     }
     {
         Release release;
@@ -100,7 +100,7 @@ void check_verdicts() {
         std::string message;
         CheckState state = update_check_result(answered, "owner/game", s.version, release, message);
         selftest_check(state == s.state && version_text(release.version) == "0.5.0",
-                       std::string("the latest release against the stamp ") + s.version);
+                       [&] { return std::string("the latest release against the stamp ") + s.version; });
     }
     struct Failure {
         CurlResult result;
@@ -146,7 +146,7 @@ void selftest_versions() {
                                    " 0.4.1",    "V0.4.1",     "1234567890.0.0", "unknown"};
     for (const char* text : refused) {
         Version v;
-        selftest_check(!version_parse(text, v), std::string("not a release version: \"") + text + "\"");
+        selftest_check(!version_parse(text, v), [&] { return std::string("not a release version: \"") + text + "\""; });
     }
     const Version a = parsed("0.10.0"), b = parsed("0.9.9"), x = parsed("1.0.0");
     selftest_check(version_compare(a, b) > 0 && version_compare(b, a) < 0 && version_compare(a, a) == 0,

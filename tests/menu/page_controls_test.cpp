@@ -231,6 +231,21 @@ TEST_F(ControlsPage, TheTabRequestOpensItsTabOnce) {
     EXPECT_FALSE(f.shows("The port's own actions."));
 }
 
+// The first frame that shows the Hotkeys tab, where a table left to fit its columns measures
+// them a frame late, draws every action's label whole (a glyph its cell cuts is not read), and
+// a "Default" beside the labels.
+TEST_F(ControlsPage, TheFirstFrameOfTheHotkeysTabShowsEveryLabelWhole) {
+    settings().input.hotkeys = {{"menu", {{"F1"}}}};
+    ui.frame();
+    pages.controls_tab = "hotkeys";
+    const UiFrame* shown = &ui.frame();
+    for (int i = 0; i < 3 && !shown->shows("The port's own actions."); i++) shown = &ui.frame();
+    ASSERT_TRUE(shown->shows("The port's own actions.")) << shown->text;
+    for (const HotkeyInfo& action : hotkey_actions())
+        EXPECT_NE(shown->run_of(action.label), nullptr) << action.label << "\n" << shown->text;
+    EXPECT_NE(shown->run_of("Default"), nullptr) << shown->text;
+}
+
 TEST_F(ControlsPage, ANewerFileMakesTheTabsReadOnly) {
     pages.file.state = SETTINGS_NEWER_SCHEMA;
     const UiFrame& f = ui.frames(2);

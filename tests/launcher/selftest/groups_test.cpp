@@ -1,17 +1,22 @@
 // The self-test's groups of the settings model, the disc check and the mods, run on their own
-// in a scratch folder: they pass against the real model, leave the files they promise and
-// report a real disc that cannot be read.
+// in a scratch folder: they pass against the real model, leave the files they promise, report
+// a real disc that cannot be read, and name the reason of a save, a start or a read that fails.
 #include "launcher/selftest/groups.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "launcher/selftest/harness.h"
+#include "launcher/selftest/self_test.h"
 #include "runtime/core/durable_file.h"
 #include "runtime/textures/png_io.h"
 #include "settings/json_value.h"
@@ -95,6 +100,92 @@ TEST(SelftestGroups, TheFilesGroupsAbsentMembersFailWhenTheSavedFileIsNoJson) {
                             "a file that never chose a 2D set gets no video.scene_2d"})
         EXPECT_NE(run.err.find(std::string("self-test: FAILED: ") + row + "\n"), std::string::npos) << row << "\n"
                                                                                                    << run.err;
+}
+
+// Whether the run printed this failure line whole.
+bool printed(const GroupRun& run, const std::string& label) {
+    return run.err.find("self-test: FAILED: " + label + "\n") != std::string::npos;
+}
+
+// A save made to fail (every rename refused) fails its check with its own reason, naming its own
+// file: never with nothing after the label, nor with the reason of the save before it.
+TEST(SelftestGroups, AFailedSaveIsNamedWithItsOwnReason) {
+    ScratchDir dir;
+    durable_step_hook = [](durable_step step, const durable_file*) { return step == DURABLE_STEP_RENAME ? EACCES : 0; };
+    const std::string refused = std::string(": ") + strerror(EACCES);
+    struct Case {
+        const char* group;
+        std::function<void()> run;
+        std::vector<std::pair<std::string, std::string>> saves;  // label, the file it saves
+    };
+    const Case cases[] = {
+        {"files",
+         [&] { selftest_settings(dir / "files"); },
+         {{"the first save: ", "files/new/settings"},
+          {"saving the sample: ", "files/sample"},
+          {"saving video.subpixel: ", "files/subpixel"},
+          {"saving the filter: ", "files/filter"},
+          {"saving video.crt: ", "files/filter"},
+          {"saving video.scene_2d: ", "files/scene_2d"},
+          {"saving over a broken file: ", "files/broken"}}},
+        {"controls", [&] { selftest_bindings(dir / "controls"); }, {{"", "controls/input"}}},
+        {"update-settings",
+         [&] { selftest_update_settings(dir / "update-settings"); },
+         {{"saving launcher.updates: ", "update-settings"}}},
+    };
+    for (const Case& c : cases) {
+        const GroupRun run = run_group(c.run);
+        for (const auto& [label, folder] : c.saves) {
+            const std::string line = label + "cannot replace " + dir / (folder + "/settings.json") + refused;
+            EXPECT_TRUE(printed(run, line)) << c.group << ": " << line << "\n" << run.err;
+        }
+    }
+    durable_step_hook = nullptr;
+}
+
+// The real game's part with a game that passes its settings check and then is gone, its
+// settings file's save refused: the save and the start each fail with their own reason.
+TEST(SelftestGroups, TheGameGroupNamesAFailedSaveAndAFailedStart) {
+    ScratchDir dir;
+    ASSERT_TRUE(create_directories(dir / "bin", nullptr));
+    const std::string game = write_script(dir / "bin/quilmo", "rm -f -- \"$0\"\n");
+    scoped_env real_game("QLM_SELFTEST_GAME", game);
+    scoped_env disc("QLM_SELFTEST_DISC", dir / "game.cue");
+    durable_step_hook = [](durable_step step, const durable_file*) { return step == DURABLE_STEP_RENAME ? EACCES : 0; };
+    const GroupRun run = run_group([&] { selftest_game(dir / "game"); });
+    durable_step_hook = nullptr;
+    const std::string save = "the real game's settings: cannot replace " + dir / "game/real/settings.json" + ": " +
+                             strerror(EACCES);
+    EXPECT_TRUE(printed(run, save)) << run.err;
+    EXPECT_FALSE(file_exists(game)) << "the settings check ran the game";
+    const std::string start = "self-test: FAILED: the real game starts: cannot start " + game + ": ";
+    const size_t at = run.err.find(start);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    EXPECT_NE(run.err[at + start.size()], '\n') << "the reason is named: " << run.err;
+}
+
+// A read of the shortcuts file made to fail (no file descriptor left from the rename of the save
+// before it on): its check names the read's reason, not the save's.
+TEST(SelftestGroups, TheSteamGroupNamesAFailedRead) {
+    ScratchDir dir;
+    static rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    durable_step_hook = [](durable_step step, const durable_file* f) {
+        const std::string path = f->path;
+        if (step == DURABLE_STEP_RENAME && path.ends_with("/userdata/100/config/shortcuts.vdf")) {
+            rlimit none = saved;
+            none.rlim_cur = 0;
+            setrlimit(RLIMIT_NOFILE, &none);
+        }
+        return 0;
+    };
+    const GroupRun run = run_group([&] {
+        selftest_steam(dir / "steam");
+        setrlimit(RLIMIT_NOFILE, &saved);
+    });
+    durable_step_hook = nullptr;
+    const std::string shortcuts = dir / "steam/files/userdata/100/config/shortcuts.vdf";
+    EXPECT_TRUE(printed(run, "steam: the fixture loads: cannot read " + shortcuts + ": " + strerror(EMFILE))) << run.err;
 }
 
 TEST(SelftestGroups, TheModsGroupCountsEveryStepAndWrite) {

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "launcher/app.h"
@@ -44,6 +45,33 @@ TEST(SelftestHarness, AFailedCheckPrintsItsLabelVerbatimAndCounts) {
     EXPECT_EQ(err, "self-test: FAILED: %s%n\nself-test: FAILED: 100% sure: \n");
     EXPECT_EQ(selftest_count().checks - before.checks, 2);
     EXPECT_EQ(selftest_count().failures - before.failures, 2);
+}
+
+// A label is made into its text after the checked call has run, whatever order the arguments
+// were evaluated in, so the reason that call wrote is the one printed; a text computed among the
+// arguments, which GCC builds before the call beside it, does not compile.
+static_assert(!std::is_convertible_v<std::string, SelftestLabel>);
+static_assert(!std::is_constructible_v<SelftestLabel, const char*, std::string>);
+static_assert(std::is_convertible_v<std::string&, SelftestLabel>);
+
+TEST(SelftestHarness, ALabelReadsTheReasonItsCheckedCallWrote) {
+    std::string reason = "the reason before";
+    const auto fails_with = [&reason](const char* why) {
+        reason = why;
+        return false;
+    };
+    std::string err = stderr_of([&] {
+        selftest_check(fails_with("its own reason"), {"a label and a reason: ", reason});
+        selftest_check(fails_with("a built label"), [&] { return "a function: " + reason; });
+        selftest_check(fails_with("a named label"), reason);
+        selftest_check(true, [] {
+            ADD_FAILURE() << "a passing check builds no label";
+            return std::string();
+        });
+    });
+    EXPECT_EQ(err, "self-test: FAILED: a label and a reason: its own reason\n"
+                   "self-test: FAILED: a function: a built label\n"
+                   "self-test: FAILED: a named label\n");
 }
 
 TEST(SelftestHarness, AnEnvironmentScopePutsTheVariableBack) {
