@@ -410,6 +410,31 @@ TEST(DebugChannel, SaveAndLoadStateRoundTrip) {
     close(fd);
 }
 
+// A state loaded in a pause resumes into that pause with the loaded stack as its vsync's copy: a
+// save there, as the quick save's, writes the loaded state byte for byte.
+TEST(DebugChannel, ASaveRightAfterALoadInThePauseWritesTheLoadedState) {
+    debugged_game game;
+    int fd = game.connect_client();
+    ASSERT_GE(fd, 0) << game.log();
+    const std::string loaded = game.dir + "/loaded.state", again = game.dir + "/again.state";
+    const std::string frame = std::to_string(frame_of(request(fd, R"({"op": "step", "frames": 5})")));
+    ASSERT_EQ(request(fd, R"({"id": 1, "op": "save_state", "path": ")" + loaded + "\"}"),
+              "{\"id\": 1, \"ok\": true, \"frame\": " + frame + ", \"path\": \"" + loaded + "\"}");
+    request(fd, R"({"op": "step", "frames": 4})");
+    EXPECT_EQ(request(fd, R"({"id": 2, "op": "load_state", "path": ")" + loaded + "\"}"),
+              "{\"id\": 2, \"ok\": true, \"frame\": " + frame + "}");
+    EXPECT_EQ(request(fd, R"({"id": 3, "op": "save_state", "path": ")" + again + "\"}"),
+              "{\"id\": 3, \"ok\": true, \"frame\": " + frame + ", \"path\": \"" + again + "\"}")
+        << game.log();
+    const std::vector<uint8_t> original = read_file_bytes(loaded), copy = read_file_bytes(again);
+    EXPECT_EQ(copy.size(), original.size());
+    EXPECT_TRUE(copy == original) << "the loaded state, byte for byte";
+    EXPECT_EQ(frame_of(request(fd, R"({"op": "step"})")), std::stol(frame) + 1) << "and the game goes on from it";
+    request(fd, R"({"op": "quit"})");
+    EXPECT_EQ(game.wait_exit(), 0) << game.log();
+    close(fd);
+}
+
 TEST(DebugChannel, ThePadBelongsToARunningScript) {
     std::string dir = make_scratch_dir();
     std::string script = dir + "/s.json";
