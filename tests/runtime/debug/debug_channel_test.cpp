@@ -706,16 +706,18 @@ TEST(DebugChannel, AGameStoppedBeforeItListensKeepsItsPath) {
             GTEST_SKIP() << "this system lets no process trace its child";
         }
         ASSERT_TRUE(WIFSTOPPED(raw)) << c.where << ": stopped at its start";
-        ASSERT_EQ(ptrace(PTRACE_SETOPTIONS, first, nullptr, (void*)(uintptr_t)(PTRACE_O_TRACESYSGOOD | PTRACE_O_EXITKILL)), 0);
+        const uintptr_t options = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL;
+        ASSERT_EQ(ptrace(PTRACE_SETOPTIONS, first, nullptr, (void*)options), 0);
         // From system call stop to system call stop up to the entry of the call; the stops of
-        // signals pass their signal on.
+        // signals pass their signal on, those of a new exec (a sanitizer's) none.
         int deliver = 0;
         for (bool there = false; !there;) {
             ASSERT_EQ(ptrace(PTRACE_SYSCALL, first, nullptr, (void*)(intptr_t)deliver), 0);
             ASSERT_EQ(waitpid(first, &raw, 0), first);
             ASSERT_TRUE(WIFSTOPPED(raw)) << c.where << ": the game ended first\n" << read_text(err);
-            deliver = WSTOPSIG(raw) == (SIGTRAP | 0x80) ? 0 : WSTOPSIG(raw);
-            if (deliver) continue;
+            const bool event = raw >> 16 != 0;
+            deliver = event || WSTOPSIG(raw) == (SIGTRAP | 0x80) ? 0 : WSTOPSIG(raw);
+            if (event || deliver) continue;
             __ptrace_syscall_info info = {};
             ASSERT_GT(ptrace(PTRACE_GET_SYSCALL_INFO, first, (void*)sizeof info, &info), 0);
             there = info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == (uint64_t)c.call;
