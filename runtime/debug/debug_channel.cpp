@@ -207,7 +207,7 @@ void serve_requests() {
 // games that start at once exactly one takes it, wherever the other stands between the checks,
 // the bind and the listen. A lock file that its name no longer names was removed by the game that
 // held it as it ended: the lock is taken anew on the file made in its place.
-void lock_path() {
+void hold_path() {
     for (;;) {
         const int fd = open(ch.lock_path, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd < 0) port_fatal("--debug: cannot make the lock file %s: %s", ch.lock_path, strerror(errno));
@@ -262,7 +262,7 @@ void debug_listen(const char* socket_path) {
     // Open from here on: an exit at any later step gives the lock file up (debug_close).
     ch.listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (ch.listener < 0) port_fatal("--debug: socket: %s", strerror(errno));
-    lock_path();
+    hold_path();
     take_path(socket_path, address);
     // The socket file is made with mode 0600: the channel gives the whole process's memory.
     mode_t old_mask = umask(0177);
