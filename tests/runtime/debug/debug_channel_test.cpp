@@ -466,6 +466,8 @@ TEST(DebugChannel, AnExistingFileThatIsNoSocketIsKept) {
     std::string text;
     kept >> text;
     EXPECT_EQ(text, "data");
+    struct stat st;
+    EXPECT_NE(lstat((path + ".lock").c_str(), &st), 0) << "the lock file given up";
     std::string long_path = dir + "/" + std::string(120, 's');
     run = run_program(QLM_STANDIN_BINARY, {"--debug", long_path});
     EXPECT_EQ(run.exit_status, 1);
