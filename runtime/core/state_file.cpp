@@ -352,6 +352,9 @@ void port_run() {
     uint8_t* start;
     size_t size;
     running_stack(&start, &size);
+    // The loaded stack is this vsync's copy now: a save before the next vsync ends (in the pause
+    // that the state resumes into) writes the loaded state, not the stack from before the load.
+    take_stack_copy(loaded_low, start + size);
     port_stack_move_begin(nullptr, start, size);
     port_savestate_resume(port_savestate_ctx, header.guard);
 }

@@ -1,5 +1,5 @@
-// The debug channel's socket: listening, the one client, reading request lines, sending
-// replies, dropping the client, and removing the socket file at exit.
+// The debug channel's socket: taking its path, listening, the one client, reading request
+// lines, sending replies, dropping the client, and removing the socket and lock files at exit.
 #include "runtime/debug/debug_channel.h"
 
 #include <cerrno>
@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include "runtime/core/clock.h"
+#include "runtime/core/file_lock.h"
 #include "runtime/core/json.h"
 #include "runtime/core/log.h"
 #include "runtime/core/tick.h"
@@ -25,11 +27,14 @@ namespace {
 
 constexpr size_t buffer_size = 135168; // 0x21000: a peek of 65,536 bytes as hex fits a reply
 constexpr size_t max_path = sizeof(sockaddr_un{}.sun_path) - 1;
+constexpr char lock_suffix[] = ".lock";
 constexpr int write_wait_ms = 1000;
 
 struct channel {
     int listener = -1;
+    int lock = -1;     // the lock file beside the socket, held from start-up to exit
     char path[max_path + 1];
+    char lock_path[max_path + sizeof lock_suffix];
     bool owns_path;    // the socket file at path is the one this run made
     dev_t path_device;
     ino_t path_inode;
@@ -37,7 +42,6 @@ struct channel {
     bool client_spoke; // the client sent a byte since it connected
     char* request;     // bytes read and not yet handled
     size_t request_length;
-    bool discarding;   // the rest of an over-long line is skipped up to its LF
     char* reply;
     bool serving_paused;
 };
@@ -48,7 +52,6 @@ void close_client() {
     close(ch.client);
     ch.client = -1;
     ch.request_length = 0;
-    ch.discarding = false;
 }
 
 // A client that never sent a byte changed nothing, so it leaves the pause it found: another
@@ -124,7 +127,6 @@ bool accept_client() {
         ch.client = fd;
         ch.client_spoke = false;
         ch.request_length = 0;
-        ch.discarding = false;
         port_log("debug: client connected (frame %ld)", (long)port_frames);
         return true;
     }
@@ -154,24 +156,13 @@ bool take_line() {
     return true;
 }
 
-// Skips an over-long line's bytes up to and including its LF.
-void discard_rest_of_line() {
-    char* lf = (char*)memchr(ch.request, '\n', ch.request_length);
-    if (!lf) {
-        ch.request_length = 0;
-        return;
-    }
-    ch.discarding = false;
-    ch.request_length -= (size_t)(lf + 1 - ch.request);
-    memmove(ch.request, lf + 1, ch.request_length);
-}
-
-// Reads what the socket has; false when it has nothing now or the client went away.
+// Reads what the socket has; false when it has nothing now or the client went away. A full
+// buffer without a LF is answered and emptied, and the bytes after it start a new line: a
+// client that was told its line is too long may send its next request at once.
 bool read_more() {
     if (ch.request_length == buffer_size) {
         debug_reply_error({0, 0}, "request line longer than %d bytes", (int)buffer_size);
         ch.request_length = 0;
-        ch.discarding = true;
         return ch.client >= 0;
     }
     for (;;) {
@@ -179,7 +170,6 @@ bool read_more() {
         if (n > 0) {
             ch.client_spoke = true;
             ch.request_length += (size_t)n;
-            if (ch.discarding) discard_rest_of_line();
             return true;
         }
         if (n == 0) {
@@ -204,11 +194,43 @@ void serve_requests() {
     }
 }
 
-// A socket file already at the path is removed only when nothing answers on it: one that a game
-// left behind when it ended refuses the connection. One that answers is another running game's
-// channel, which taking the path would cut off: the run is refused before it starts, as a card in
-// use is, its frame log and record given up. Any other answer (a socket of another user) leaves
-// the file, and the bind says why it fails.
+// Another running game holds the path, and taking it would cut that game's channel off: the run
+// is refused before it starts, as a card in use is, its frame log and record given up.
+[[noreturn]] void refuse_path_in_use(const char* path) {
+    char reason[max_path + 64];
+    snprintf(reason, sizeof reason, "--debug: %s: another running game listens on this socket", path);
+    framelog_discard();
+    port_exit(PORT_EXIT_USAGE, reason);
+}
+
+// The path belongs to the game that holds the lock file beside it, for its whole run: of two
+// games that start at once exactly one takes it, wherever the other stands between the checks,
+// the bind and the listen. A lock file that its name no longer names was removed by the game that
+// held it as it ended: the lock is taken anew on the file made in its place.
+void hold_path() {
+    for (;;) {
+        const int fd = open(ch.lock_path, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (fd < 0) port_fatal("--debug: cannot make the lock file %s: %s", ch.lock_path, strerror(errno));
+        const int locked = file_lock_try(fd);
+        if (locked == EWOULDBLOCK) {
+            close(fd);
+            refuse_path_in_use(ch.path);
+        }
+        if (locked != 0)
+            port_log("debug: %s cannot be locked (%s): another game could take the path at the same time",
+                     ch.lock_path, strerror(locked));
+        if (locked != 0 || file_is_named(fd, ch.lock_path)) {
+            ch.lock = fd;
+            return;
+        }
+        close(fd);
+    }
+}
+
+// With the lock held, a socket file already at the path is one that a game left behind when it
+// was killed, and nothing answers on it: it is removed. One that answers belongs to a program
+// outside the lock, which taking the path would cut off: refused as another game's. Any other
+// answer (a socket of another user) leaves the file, and the bind says why it fails.
 void take_path(const char* path, const sockaddr_un& address) {
     struct stat st;
     if (lstat(path, &st) != 0) return;
@@ -218,14 +240,10 @@ void take_path(const char* path, const sockaddr_un& address) {
     if (probe < 0) port_fatal("--debug: socket: %s", strerror(errno));
     const int answer = connect(probe, (const sockaddr*)&address, sizeof address) == 0 ? 0 : errno;
     close(probe);
-    if (answer == ECONNREFUSED) {
+    if (answer == ECONNREFUSED)
         unlink(path);
-    } else if (answer == 0 || answer == EAGAIN) {
-        char reason[max_path + 64];
-        snprintf(reason, sizeof reason, "--debug: %s: another running game listens on this socket", path);
-        framelog_discard();
-        port_exit(PORT_EXIT_USAGE, reason);
-    }
+    else if (answer == 0 || answer == EAGAIN)
+        refuse_path_in_use(path);
 }
 
 } // namespace
@@ -237,12 +255,15 @@ void debug_listen(const char* socket_path) {
     ch.reply = (char*)malloc(buffer_size);
     if (!ch.request || !ch.reply) port_fatal("--debug: out of memory");
     memcpy(ch.path, socket_path, length + 1);
+    snprintf(ch.lock_path, sizeof ch.lock_path, "%s%s", socket_path, lock_suffix);
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     memcpy(address.sun_path, socket_path, length + 1);
-    take_path(socket_path, address);
+    // Open from here on: an exit at any later step gives the lock file up (debug_close).
     ch.listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (ch.listener < 0) port_fatal("--debug: socket: %s", strerror(errno));
+    hold_path();
+    take_path(socket_path, address);
     // The socket file is made with mode 0600: the channel gives the whole process's memory.
     mode_t old_mask = umask(0177);
     int bound = bind(ch.listener, (const sockaddr*)&address, sizeof address);
@@ -295,6 +316,13 @@ void debug_close() {
         st.st_ino == ch.path_inode)
         unlink(ch.path);
     ch.owns_path = false;
+    // Removed while still held, and only when it is still the one this run locked: a game that
+    // opened it meanwhile finds the lock taken, or, after the close, the name gone.
+    if (ch.lock >= 0) {
+        if (file_is_named(ch.lock, ch.lock_path)) unlink(ch.lock_path);
+        close(ch.lock);
+        ch.lock = -1;
+    }
 }
 
 void debug_reply_ok(debug_id id, const char* members, ...) {

@@ -6,8 +6,9 @@
 
 #include "runtime/debug/debug_request.h"
 
-// Start-up ("--debug"): listens on the path, removing a socket file that nothing answers on;
-// fatal when it cannot; a path where another running game listens ends the run with 64.
+// Start-up ("--debug"): takes the path by the lock file beside it (the path and ".lock", held
+// until exit) and listens there, removing a socket file that nothing answers on; fatal when it
+// cannot; a path that another running game holds ends the run with 64.
 void debug_listen(const char* socket_path);
 int debug_open();
 // Once per vsync from the tick.
@@ -21,7 +22,7 @@ void debug_wait(int32_t ms);
 void debug_take_jumps();
 // From the save-state step at the end of a vsync: a requested save can be written now.
 void debug_state_saved();
-// At exit: closes the sockets and removes the socket file if it is still ours.
+// At exit: closes the sockets and removes the socket file and the lock file if they are still ours.
 void debug_close();
 
 // For the ops: one reply line to the client (nothing without a client). members is a

@@ -1,6 +1,10 @@
 // Runs an input script's steps once per vsync and owns both pads while it runs.
 #include "runtime/debug/input_script.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -64,7 +68,37 @@ void dump_file(const char* path, const char* mode, const void* data, size_t size
     FILE* f = fopen(path, mode);
     bool ok = f && fwrite(data, 1, size, f) == size;
     if (f && fclose(f) != 0) ok = false;
-    if (!ok) port_fatal("script: QLM_PORT_CHECKPOINT_DIR: cannot write %s", path);
+    if (!ok) port_fatal("script: QLM_PORT_CHECKPOINT_DIR: cannot write %s: %s", path, strerror(errno));
+}
+
+// A checkpoint's or vram step's name is any text, but where it becomes a file name in the dump
+// folder (cpNN_NAME.bin, vram_NAME.bin) it must be one: no "/", and no longer than the folder's
+// file system takes. Checked at load, before the game runs, and only with a folder to dump to.
+void check_dump_names(const char* path) {
+    const char* dir = dump_dir();
+    if (!dir) return;
+    long name_max = pathconf(dir, _PC_NAME_MAX);
+    if (name_max <= 0) name_max = NAME_MAX;
+    int checkpoints = 0;
+    for (int i = 0; i < run.program.step_count; i++) checkpoints += run.program.steps[i].kind == SCRIPT_CHECKPOINT;
+    char widest[32];
+    snprintf(widest, sizeof widest, "cp%02d_", checkpoints);
+    for (int i = 0; i < run.program.step_count; i++) {
+        const script_step& s = run.program.steps[i];
+        if (!(s.kind == SCRIPT_CHECKPOINT && s.image) && s.kind != SCRIPT_VRAM) continue;
+        const char* kind = script_step_name(s.kind);
+        const char* file = s.kind == SCRIPT_CHECKPOINT ? "cpNN_NAME.bin" : "vram_NAME.bin";
+        if (strchr(s.name, '/'))
+            port_fatal("script %s: step %d: %s: `name` \"%s\" cannot be a file name in QLM_PORT_CHECKPOINT_DIR (%s): "
+                       "it holds a \"/\"",
+                       path, i + 1, kind, s.name, file);
+        const size_t around = (s.kind == SCRIPT_CHECKPOINT ? strlen(widest) : strlen("vram_")) + strlen(".bin");
+        const size_t length = strlen(s.name);
+        if (length + around > (size_t)name_max)
+            port_fatal("script %s: step %d: %s: `name` of %zu bytes cannot be a file name in QLM_PORT_CHECKPOINT_DIR "
+                       "(%s): it has room for %ld bytes",
+                       path, i + 1, kind, length, file, name_max - (long)around);
+    }
 }
 
 void dump_checkpoint(const char* name) {
@@ -249,6 +283,7 @@ void script_load(const char* path) {
     free(text);
     if (!ok && error_step) port_fatal("script %s: step %d: %s", path, error_step, error);
     if (!ok) port_fatal("script %s: %s", path, error);
+    check_dump_names(path);
     run.loaded = true;
     run.index = 0;
     run.started = -1;

@@ -250,20 +250,15 @@ bool press(parse_context& c, const json_node* o, script_step* s) {
     return condition(c, until, kind, &s->condition);
 }
 
-// Names become parts of dump file names: no directories, no "." or "..".
-bool dump_name(parse_context& c, const json_node* o, const char* kind, const char** out) {
+// Any string: the dump folder's check of a name that becomes a file name is the runner's.
+bool step_name(parse_context& c, const json_node* o, const char* kind, const char** out) {
     const json_node* node = port_json_get(o, "name");
     if (!node) {
         *out = "unnamed";
         return true;
     }
     if (node->kind != JSON_STRING) return fail(c, "%s: `name` is a string", kind);
-    const char* name = node->string;
-    size_t length = strlen(name);
-    if (length >= SCRIPT_NAME_SIZE || strchr(name, '/') || strcmp(name, ".") == 0 || strcmp(name, "..") == 0)
-        return fail(c, "%s: `name` must be a file name (no \"/\", not \".\" or \"..\", at most %d bytes)", kind,
-                    (int)SCRIPT_NAME_SIZE - 1);
-    *out = (const char*)keep(c, name, length + 1);
+    *out = (const char*)keep(c, node->string, strlen(node->string) + 1);
     return true;
 }
 
@@ -274,7 +269,7 @@ bool walk(parse_context& c, const json_node* o, script_step* s) {
 }
 
 bool checkpoint(parse_context& c, const json_node* o, script_step* s) {
-    if (!dump_name(c, o, "checkpoint", &s->name)) return false;
+    if (!step_name(c, o, "checkpoint", &s->name)) return false;
     int image = flag(o, "image", 1);
     if (!image) return fail(c, "checkpoint: `image` is true or false");
     s->image = image == 2;
@@ -284,7 +279,7 @@ bool checkpoint(parse_context& c, const json_node* o, script_step* s) {
 bool vram(parse_context& c, const json_node* o, script_step* s) {
     if (!optional(c, o, "frames", 0, max_count, 1, &s->frames)) return false;
     if (s->frames == 0) return fail(c, "vram: `frames` is 0");
-    return dump_name(c, o, "vram", &s->name);
+    return step_name(c, o, "vram", &s->name);
 }
 
 bool write_data(parse_context& c, const json_node* data, script_step* s) {

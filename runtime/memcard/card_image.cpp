@@ -5,7 +5,6 @@
 #include "runtime/memcard/card_image.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 
 #include "runtime/core/clock.h"
 #include "runtime/core/durable_file.h"
+#include "runtime/core/file_lock.h"
 #include "runtime/core/host.h"
 #include "runtime/core/log.h"
 #include "runtime/core/user_file.h"
@@ -108,22 +108,6 @@ bool same_file(const char* a, const char* b) {
     return same_folder_and_name(a, b);
 }
 
-// The lock another game meets: flock's, which belongs to the open file, not to the process as
-// fcntl's does, so that closing another descriptor of the card never drops it and a second
-// open of one card in this process is refused as another game's is. 0, EWOULDBLOCK when a
-// running game holds the file, or the error of a file system without locks.
-int take_lock(int fd) {
-    while (flock(fd, LOCK_EX | LOCK_NB) != 0)
-        if (errno != EINTR) return errno == EAGAIN ? EWOULDBLOCK : errno;
-    return 0;
-}
-
-bool same_inode(int fd, const char* path) {
-    struct stat held, named;
-    return fstat(fd, &held) == 0 && stat(path, &named) == 0 && held.st_dev == named.st_dev &&
-           held.st_ino == named.st_ino;
-}
-
 enum card_open : int { CARD_OPENED, CARD_MISSING, CARD_BUSY, CARD_NOT_A_FILE };
 
 // Opens the card file and locks it. The lock is checked against the name afterwards: a game
@@ -140,7 +124,7 @@ card_open open_locked(int shown, const char* path, int* fd_out) {
             return CARD_NOT_A_FILE;
         }
         const int fd = card.fd;
-        int locked = take_lock(fd);
+        int locked = file_lock_try(fd);
         if (locked == EWOULDBLOCK) {
             close(fd);
             return CARD_BUSY;
@@ -148,7 +132,7 @@ card_open open_locked(int shown, const char* path, int* fd_out) {
         if (locked != 0)
             port_log("memcard %d: %s: the file cannot be locked (%s): another game could use it at the same time",
                      shown, path, strerror(locked));
-        if (locked != 0 || same_inode(fd, path)) {
+        if (locked != 0 || file_is_named(fd, path)) {
             *fd_out = fd;
             return CARD_OPENED;
         }
@@ -161,7 +145,7 @@ card_open open_locked(int shown, const char* path, int* fd_out) {
 // system from being made read-only.
 int lock_new_file(const durable_file& f) {
     const int fd = open(f.temp, O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) take_lock(fd);
+    if (fd >= 0) file_lock_try(fd);
     return fd;
 }
 
@@ -200,14 +184,14 @@ void describe(const durable_file& f, durable_result result, char* out, size_t si
 // The folder's lock, waited for at most folder_lock_wait_seconds; the wait is said at once.
 // False when another program still holds it then. A file system without locks goes on without.
 bool lock_folder(int folder_fd, int shown, const char* path, const char* folder) {
-    if (take_lock(folder_fd) != EWOULDBLOCK) return true;
+    if (file_lock_try(folder_fd) != EWOULDBLOCK) return true;
     port_log("memcard %d: %s is missing: waiting up to %d seconds for the lock of its folder %s, which another "
              "program holds, to create it",
              shown, path, folder_lock_wait_seconds, folder);
     const int64_t deadline = clock_ns() + folder_lock_wait_seconds * 1000000000LL;
     while (clock_ns() < deadline) {
         sys_sleep_ms(folder_lock_poll_ms);
-        if (take_lock(folder_fd) != EWOULDBLOCK) return true;
+        if (file_lock_try(folder_fd) != EWOULDBLOCK) return true;
     }
     port_log("memcard %d: %s: another program still holds the lock of its folder %s after %d seconds: the card "
              "cannot be created",

@@ -8,6 +8,8 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,6 +134,7 @@ TEST(DebugChannel, ASessionPausesStepsInspectsAndQuitsWithItsStatus) {
     EXPECT_NE(log.find("port: start: max-frames 0, watchdog 0 s, 50 Hz\n"), std::string::npos)
         << "the channel turns the default frame cap and the watchdog off\n" << log;
     EXPECT_NE(lstat(game.socket_path.c_str(), &st), 0) << "the socket file is removed at exit";
+    EXPECT_EQ(names_in_folder(game.dir), std::vector<std::string>{"err"}) << "and its lock file";
 }
 
 TEST(DebugChannel, NativePeekAndPokeReachTheProcessMemory) {
@@ -258,19 +261,71 @@ TEST(DebugChannel, ASecondClientIsServedOnlyAfterTheFirstLeaves) {
     EXPECT_EQ(count_lines_containing(log, "port: debug: client disconnected (closed)"), 1) << log;
 }
 
-TEST(DebugChannel, AnOverLongLineIsRefusedAndItsRestDiscarded) {
+// A line that fills the buffer without a LF is answered at once and dropped; what comes after it
+// starts a new line. So a request sent after the answer is served, and a longer line's tail is a
+// line of its own.
+TEST(DebugChannel, AnOverLongLineIsRefusedAndTheNextLineServed) {
+    const std::string refused = R"({"id": null, "ok": false, "error": "request line longer than 135168 bytes"})";
+    const std::string malformed = R"({"id": null, "ok": false, "error": "malformed request"})";
+    struct {
+        const char* shows;
+        std::string after; // sent after the 135,168 bytes, before the request
+        std::vector<std::string> replies;
+    } cases[] = {
+        {"a request right after the answer", "", {}},
+        {"the LF of a line of 135,168 bytes ends an empty line", "\n", {malformed}},
+        {"the tail of a longer line", std::string(1000, 'y') + "\n", {malformed}},
+    };
     debugged_game game;
     int fd = game.connect_client();
     ASSERT_GE(fd, 0) << game.log();
-    // 135,168 bytes without a LF, then more of the same line: none of it is a request.
-    std::string long_line(135168, 'x');
-    send_text(fd, long_line);
-    EXPECT_EQ(read_line(fd), R"({"id": null, "ok": false, "error": "request line longer than 135168 bytes"})");
-    send_text(fd, std::string(1000, 'y') + "\n{\"id\": 1, \"op\": \"pace\", \"fps\": 7}\n");
-    EXPECT_EQ(read_line(fd), R"({"id": 1, "ok": true, "pace": 7})") << "the next line is the next request";
+    for (const auto& c : cases) {
+        send_text(fd, std::string(135168, 'x'));
+        EXPECT_EQ(read_line(fd), refused) << c.shows;
+        send_text(fd, c.after + "{\"id\": 1, \"op\": \"pace\", \"fps\": 7}\n");
+        for (const std::string& reply : c.replies) EXPECT_EQ(read_line(fd), reply) << c.shows;
+        EXPECT_EQ(read_line(fd), R"({"id": 1, "ok": true, "pace": 7})") << c.shows;
+    }
     request(fd, R"({"op": "quit"})");
     EXPECT_EQ(game.wait_exit(), 0);
     close(fd);
+}
+
+// A client that leaves resumes the game once it sent anything (it may have paused the game or
+// left a step pending); one that sent nothing changed nothing and leaves the pause as it found
+// it, so a program that only checks whether the path answers does not start a held game.
+TEST(DebugChannel, AClientThatLeavesResumesTheGameOnlyWhenItSentSomething) {
+    struct {
+        const char* shows;
+        std::string sent;
+        bool resumed;
+    } cases[] = {
+        {"nothing", "", false},
+        {"a request, answered", "{\"id\": 1, \"op\": \"status\"}\n", true},
+        {"half a request", "{\"id\": 1, \"op\"", true},
+    };
+    for (const auto& c : cases) {
+        debugged_game game; // held at its first vsync
+        const int leaving = game.connect_client();
+        ASSERT_GE(leaving, 0) << game.log();
+        send_text(leaving, c.sent);
+        if (c.sent.ends_with("\n")) {
+            EXPECT_NE(read_line(leaving), "") << c.shows;
+        }
+        close(leaving);
+        ASSERT_TRUE(game.shows_while_running("port: debug: client disconnected (closed)")) << c.shows << "\n" << game.log();
+        const int next = game.connect_client();
+        ASSERT_GE(next, 0) << game.log();
+        const std::string first = request(next, R"({"op": "status"})");
+        const std::string second = request(next, R"({"op": "status"})");
+        EXPECT_NE(first.find(c.resumed ? "\"paused\": 0" : "\"paused\": 1"), std::string::npos) << c.shows << ": " << first;
+        if (!c.resumed) {
+            EXPECT_EQ(frame_of(second), frame_of(first)) << c.shows << ": held, no vsync passes";
+        }
+        request(next, R"({"op": "quit"})");
+        EXPECT_EQ(game.wait_exit(), 0) << c.shows;
+        close(next);
+    }
 }
 
 // A client that sends and never reads fills the socket with replies: the game drops it instead
@@ -355,6 +410,31 @@ TEST(DebugChannel, SaveAndLoadStateRoundTrip) {
     close(fd);
 }
 
+// A state loaded in a pause resumes into that pause with the loaded stack as its vsync's copy: a
+// save there, as the quick save's, writes the loaded state byte for byte.
+TEST(DebugChannel, ASaveRightAfterALoadInThePauseWritesTheLoadedState) {
+    debugged_game game;
+    int fd = game.connect_client();
+    ASSERT_GE(fd, 0) << game.log();
+    const std::string loaded = game.dir + "/loaded.state", again = game.dir + "/again.state";
+    const std::string frame = std::to_string(frame_of(request(fd, R"({"op": "step", "frames": 5})")));
+    ASSERT_EQ(request(fd, R"({"id": 1, "op": "save_state", "path": ")" + loaded + "\"}"),
+              "{\"id\": 1, \"ok\": true, \"frame\": " + frame + ", \"path\": \"" + loaded + "\"}");
+    request(fd, R"({"op": "step", "frames": 4})");
+    EXPECT_EQ(request(fd, R"({"id": 2, "op": "load_state", "path": ")" + loaded + "\"}"),
+              "{\"id\": 2, \"ok\": true, \"frame\": " + frame + "}");
+    EXPECT_EQ(request(fd, R"({"id": 3, "op": "save_state", "path": ")" + again + "\"}"),
+              "{\"id\": 3, \"ok\": true, \"frame\": " + frame + ", \"path\": \"" + again + "\"}")
+        << game.log();
+    const std::vector<uint8_t> original = read_file_bytes(loaded), copy = read_file_bytes(again);
+    EXPECT_EQ(copy.size(), original.size());
+    EXPECT_TRUE(copy == original) << "the loaded state, byte for byte";
+    EXPECT_EQ(frame_of(request(fd, R"({"op": "step"})")), std::stol(frame) + 1) << "and the game goes on from it";
+    request(fd, R"({"op": "quit"})");
+    EXPECT_EQ(game.wait_exit(), 0) << game.log();
+    close(fd);
+}
+
 TEST(DebugChannel, ThePadBelongsToARunningScript) {
     std::string dir = make_scratch_dir();
     std::string script = dir + "/s.json";
@@ -386,6 +466,8 @@ TEST(DebugChannel, AnExistingFileThatIsNoSocketIsKept) {
     std::string text;
     kept >> text;
     EXPECT_EQ(text, "data");
+    struct stat st;
+    EXPECT_NE(lstat((path + ".lock").c_str(), &st), 0) << "the lock file given up";
     std::string long_path = dir + "/" + std::string(120, 's');
     run = run_program(QLM_STANDIN_BINARY, {"--debug", long_path});
     EXPECT_EQ(run.exit_status, 1);
@@ -450,17 +532,30 @@ TEST(DebugChannel, APathWhereAGameListensIsRefusedAndALeftOneTakenOver) {
     program_run taking = second_game("left");
     EXPECT_EQ(taking.exit_status, 0) << taking.err;
     EXPECT_EQ(count_lines_containing(taking.err, "port: debug: listening on left"), 1) << taking.err;
+
+    // A game killed where no handler acts leaves its socket and its lock file: the next game on
+    // the path takes both over, and removes them at its end.
+    debugged_game killed;
+    ASSERT_TRUE(killed.shows_while_running("port: debug: listening on sock")) << killed.log();
+    ASSERT_EQ(kill(killed.pid, SIGKILL), 0);
+    EXPECT_EQ(killed.wait_exit(), -1);
+    EXPECT_EQ(names_in_folder(killed.dir), (std::vector<std::string>{"err", "sock", "sock.lock"}));
+    const program_run after = run_program(
+        "/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" --debug sock --max-frames 1", "sh", killed.dir, QLM_STANDIN_BINARY});
+    EXPECT_EQ(after.exit_status, 0) << after.err;
+    EXPECT_EQ(count_lines_containing(after.err, "port: debug: listening on sock"), 1) << after.err;
+    EXPECT_EQ(names_in_folder(killed.dir), std::vector<std::string>{"err"});
 }
 
-// The second game's question whether the path is in use reaches the first game as a client that
-// leaves without a word: a game held for its client stays held until one asks for something.
+// A second game on the path of a game held for its client is refused by the path's lock, without
+// a word on the first game's channel: the first stays held until its client asks for something.
 TEST(DebugChannel, ARefusedSecondGameLeavesTheFirstOneHeld) {
     debugged_game first;
     ASSERT_TRUE(first.shows_while_running("port: debug: listening on sock")) << first.log();
     program_run second = run_program(
         "/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" --debug sock --max-frames 1", "sh", first.dir, QLM_STANDIN_BINARY});
     EXPECT_EQ(second.exit_status, 64) << second.err;
-    ASSERT_TRUE(first.shows_while_running("port: debug: client disconnected (closed)")) << first.log();
+    EXPECT_EQ(count_lines_containing(first.log(), "port: debug: client"), 0) << first.log();
     const int client = first.connect_client();
     ASSERT_GE(client, 0) << first.log();
     const std::string status = request(client, R"({"id": 1, "op": "status"})");
@@ -468,6 +563,189 @@ TEST(DebugChannel, ARefusedSecondGameLeavesTheFirstOneHeld) {
     EXPECT_EQ(request(client, R"({"id": 2, "op": "quit"})"), R"({"id": 2, "ok": true})");
     EXPECT_EQ(first.wait_exit(), 0) << first.log();
     close(client);
+}
+
+// The program started in dir, its standard error going to err_path: forked, it waits for a byte
+// on go_fd (-1: it goes at once), and with traced it stops for this process to trace it once it
+// has started. Everything it needs is made before the fork: the child only calls what
+// is safe between a fork and an exec.
+pid_t start_program(const std::string& dir, const std::vector<std::string>& args, const std::string& err_path, int go_fd,
+                    bool traced) {
+    std::vector<std::string> words{QLM_STANDIN_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (err < 0 || dup2(err, 2) != 2 || chdir(dir.c_str()) != 0) _exit(126);
+    if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(125);
+    char byte;
+    if (go_fd >= 0)
+        while (read(go_fd, &byte, 1) < 0 && errno == EINTR) {
+        }
+    execve(argv[0], argv.data(), environ);
+    _exit(127);
+}
+
+// A child of the test that is killed and reaped when the scope ends before the test reaped it.
+struct child_guard {
+    pid_t pid;
+    ~child_guard() {
+        if (pid <= 0) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    // Waits for its end: its exit status, or -1 when a signal ended it.
+    int wait_exit() {
+        int raw = 0;
+        waitpid(pid, &raw, 0);
+        pid = -1;
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+};
+
+// Connects to the socket name in the folder open at dir_fd, waiting for a game to listen there
+// (only a guard against a hung test); -1 when none does.
+int connect_when_listening(int dir_fd, const std::string& name) {
+    for (int attempt = 0; attempt < 2000; attempt++) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un a = {};
+        a.sun_family = AF_UNIX;
+        snprintf(a.sun_path, sizeof a.sun_path, "/proc/self/fd/%d/%s", dir_fd, name.c_str());
+        if (connect(fd, (const sockaddr*)&a, sizeof a) == 0) return fd;
+        close(fd);
+        usleep(10000);
+    }
+    return -1;
+}
+
+// Which of the two children ends first, and its exit status (-1 when a signal ended it); {-1, -1}
+// when neither ends within 20 seconds, only a guard against a hung test.
+std::pair<int, int> first_to_end(child_guard (&children)[2]) {
+    for (int attempt = 0; attempt < 2000; attempt++) {
+        for (int i = 0; i < 2; i++) {
+            int raw;
+            if (waitpid(children[i].pid, &raw, WNOHANG) != children[i].pid) continue;
+            children[i].pid = -1;
+            return {i, WIFEXITED(raw) ? WEXITSTATUS(raw) : -1};
+        }
+        usleep(10000);
+    }
+    return {-1, -1};
+}
+
+// Two games released at one moment onto one path, pair after pair: in every pair exactly one takes
+// the path and serves there, and the other ends before its start with the one line and status 64,
+// however the two interleave.
+TEST(DebugChannel, OfTwoGamesStartedAtOneMomentExactlyOneListens) {
+    const std::string dir = make_scratch_dir();
+    const std::string logs = make_scratch_dir();
+    const std::string crashes = make_scratch_dir();
+    const int dir_fd = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(dir_fd, 0);
+    const std::string refusal = "port: exit 64 after 0 frame(s): --debug: sock: another running game listens on this socket";
+    for (int pair = 0; pair < 40; pair++) {
+        int go[2];
+        ASSERT_EQ(pipe2(go, O_CLOEXEC), 0);
+        const std::string errs[2] = {logs + "/a", logs + "/b"};
+        child_guard games[2];
+        for (int i = 0; i < 2; i++)
+            games[i].pid = start_program(dir, {"--debug", "sock", "--debug-hold", "--crash-dir", crashes}, errs[i], go[0], false);
+        ASSERT_EQ(write(go[1], "gg", 2), 2); // a byte for each: both go
+        close(go[0]);
+        close(go[1]);
+        const auto [loser, status] = first_to_end(games);
+        ASSERT_GE(loser, 0) << "pair " << pair << ": neither game ended: both run\n" << read_text(errs[0]) << read_text(errs[1]);
+        const std::string lost = read_text(errs[loser]);
+        EXPECT_EQ(status, 64) << "pair " << pair << "\n" << lost;
+        EXPECT_TRUE(lost.ends_with("\n" + refusal + "\n")) << "pair " << pair << ": the last line\n" << lost;
+        EXPECT_EQ(count_lines_containing(lost, "--debug"), 1) << "pair " << pair << "\n" << lost;
+        EXPECT_EQ(count_lines_containing(lost, "port: debug: listening"), 0) << "pair " << pair << "\n" << lost;
+
+        const int client = connect_when_listening(dir_fd, "sock");
+        EXPECT_GE(client, 0) << "pair " << pair << "\n" << read_text(errs[1 - loser]);
+        if (client >= 0) {
+            EXPECT_NE(request(client, R"({"op": "status"})").find("\"paused\": 1"), std::string::npos) << "pair " << pair;
+            EXPECT_EQ(request(client, R"({"id": 1, "op": "quit"})"), R"({"id": 1, "ok": true})") << "pair " << pair;
+            close(client);
+            EXPECT_EQ(games[1 - loser].wait_exit(), 0) << "pair " << pair << "\n" << read_text(errs[1 - loser]);
+        }
+        const std::string won = read_text(errs[1 - loser]);
+        EXPECT_EQ(count_lines_containing(won, "port: debug: listening on sock"), 1) << "pair " << pair << "\n" << won;
+        EXPECT_EQ(names_in_folder(dir), std::vector<std::string>{}) << "pair " << pair << ": the socket and lock removed";
+        if (HasFailure()) break;
+    }
+    EXPECT_EQ(names_in_folder(crashes), std::vector<std::string>{}) << "no crash report";
+    close(dir_fd);
+}
+
+// A game stopped on its way to listening keeps its path: traced to the entry of its bind (the path
+// checked, no socket file yet) or of its listen (its socket bound, answering nothing yet), it is
+// held there while a second game starts on the path and is refused; then it goes on and serves.
+TEST(DebugChannel, AGameStoppedBeforeItListensKeepsItsPath) {
+    const struct {
+        const char* where;
+        long call;
+        bool socket_file; // the first game's, while it is stopped there
+    } cases[] = {
+        {"at its bind", SYS_bind, false},
+        {"between its bind and its listen", SYS_listen, true},
+    };
+    for (const auto& c : cases) {
+        const std::string dir = make_scratch_dir();
+        const std::string err = make_scratch_dir() + "/first";
+        const int dir_fd = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(dir_fd, 0);
+        child_guard game{start_program(dir, {"--debug", "sock", "--debug-hold"}, err, -1, true)};
+        const pid_t first = game.pid;
+        ASSERT_GT(first, 0);
+        int raw;
+        ASSERT_EQ(waitpid(first, &raw, 0), first);
+        if (WIFEXITED(raw) && WEXITSTATUS(raw) == 125) {
+            game.pid = -1;
+            GTEST_SKIP() << "this system lets no process trace its child";
+        }
+        ASSERT_TRUE(WIFSTOPPED(raw)) << c.where << ": stopped at its start";
+        const uintptr_t options = PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_EXITKILL;
+        ASSERT_EQ(ptrace(PTRACE_SETOPTIONS, first, nullptr, (void*)options), 0);
+        // From system call stop to system call stop up to the entry of the call; the stops of
+        // signals pass their signal on, those of a new exec (a sanitizer's) none.
+        int deliver = 0;
+        for (bool there = false; !there;) {
+            ASSERT_EQ(ptrace(PTRACE_SYSCALL, first, nullptr, (void*)(intptr_t)deliver), 0);
+            ASSERT_EQ(waitpid(first, &raw, 0), first);
+            ASSERT_TRUE(WIFSTOPPED(raw)) << c.where << ": the game ended first\n" << read_text(err);
+            const bool event = raw >> 16 != 0;
+            deliver = event || WSTOPSIG(raw) == (SIGTRAP | 0x80) ? 0 : WSTOPSIG(raw);
+            if (event || deliver) continue;
+            __ptrace_syscall_info info = {};
+            ASSERT_GT(ptrace(PTRACE_GET_SYSCALL_INFO, first, (void*)sizeof info, &info), 0);
+            there = info.op == PTRACE_SYSCALL_INFO_ENTRY && info.entry.nr == (uint64_t)c.call;
+        }
+        struct stat st;
+        EXPECT_EQ(lstat((dir + "/sock").c_str(), &st) == 0 && S_ISSOCK(st.st_mode), c.socket_file) << c.where;
+
+        const program_run second = run_program(
+            "/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" --debug sock --max-frames 1", "sh", dir, QLM_STANDIN_BINARY});
+        EXPECT_EQ(second.exit_status, 64) << c.where << "\n" << second.err;
+        EXPECT_TRUE(second.err.ends_with(
+            "\nport: exit 64 after 0 frame(s): --debug: sock: another running game listens on this socket\n"))
+            << c.where << "\n" << second.err;
+
+        ASSERT_EQ(ptrace(PTRACE_DETACH, first, nullptr, nullptr), 0);
+        const int client = connect_when_listening(dir_fd, "sock");
+        EXPECT_GE(client, 0) << c.where << "\n" << read_text(err);
+        if (client >= 0) {
+            EXPECT_NE(request(client, R"({"op": "status"})").find("\"paused\": 1"), std::string::npos) << c.where;
+            EXPECT_EQ(request(client, R"({"id": 1, "op": "quit"})"), R"({"id": 1, "ok": true})") << c.where;
+            close(client);
+            EXPECT_EQ(game.wait_exit(), 0) << c.where << "\n" << read_text(err);
+            EXPECT_EQ(names_in_folder(dir), std::vector<std::string>{}) << c.where;
+        }
+        close(dir_fd);
+    }
 }
 
 TEST(DebugChannel, APeerOfAnotherUserIsRefused) {

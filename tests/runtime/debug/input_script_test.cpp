@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -130,8 +131,8 @@ TEST(InputScript, StepsEndTheRunWithTheirStatusAndText) {
          "port: exit 0 after 3 frame(s): script complete"},
         {"a load error", R"({"steps": [{"type": "reset"}, {"type": "press", "buttons": ["X"]}]})", 1,
          "press: unknown button \"X\""},
-        {"a name that leaves the dump directory", R"({"steps": [{"type": "vram", "name": "../up"}]})", 1,
-         "vram: `name` must be a file name (no \"/\", not \".\" or \"..\", at most 255 bytes)"},
+        {"a name with folders in it, and no dump folder to make it a file name",
+         R"({"steps": [{"type": "vram", "name": "../up"}]})", 0, "port: exit 0 after 1 frame(s): script complete"},
     };
     for (const auto& c : cases) {
         scripted_run r = run_script(c.script);
@@ -192,6 +193,76 @@ TEST(InputScript, AnUnwritableDumpDirectoryIsFatal) {
     EXPECT_NE(r.run.err.find("port: fatal: script: QLM_PORT_CHECKPOINT_DIR: cannot write /nonexistent/dir/cp01_a.bin"),
               std::string::npos)
         << r.run.err;
+}
+
+// Without a dump folder a checkpoint's or vram step's name becomes no file name: any text runs,
+// names its checkpoint in the record, and is the checkpoint that --save-state saves at.
+TEST(InputScript, WithoutADumpFolderANameIsAnyText) {
+    const std::string long_name(300, 'n');
+    scripted_run r = run_script(R"({"steps": [
+        {"type": "checkpoint", "name": "a/b"},
+        {"type": "vram", "name": ".."},
+        {"type": "checkpoint", "name": ")" + long_name + R"("},
+        {"type": "checkpoint", "name": "."}]})",
+                                {"--record", "{dir}/record.json", "--save-state", "a/b:{dir}/at-a-b.state"});
+    ASSERT_EQ(r.run.exit_status, 0) << r.run.err;
+    EXPECT_TRUE(has_line(r.run.err, "port: exit 0 after 2 frame(s): script complete")) << r.run.err;
+    const std::string record = read_file(r.dir + "/record.json");
+    for (const std::string& name : {std::string("a/b"), long_name, std::string(".")})
+        EXPECT_NE(record.find("{\"name\": \"" + name + "\", \"frame\": "), std::string::npos) << name << "\n" << record;
+    EXPECT_EQ(count_lines_containing(r.run.err, "port: state: frame 1 saved to " + r.dir + "/at-a-b.state ("), 1)
+        << r.run.err;
+}
+
+// With QLM_PORT_CHECKPOINT_DIR, the names that become file names there (cpNN_NAME.bin,
+// vram_NAME.bin) must be ones: a "/" or a name longer than the file name leaves room for ends the
+// run at load, before any step, with a line that says which and why.
+TEST(InputScript, WithADumpFolderANameThatIsNoFileNameEndsTheRunAtLoad) {
+    const long room = pathconf(make_scratch_dir().c_str(), _PC_NAME_MAX) - 9; // cpNN_ or vram_, and .bin
+    ASSERT_GT(room, 0);
+    const std::string longest_c(room, 'c'), longest_v(room, 'v'), too_long(room + 1, 'x');
+    const std::string fatal = "port: fatal: script {script}: ";
+    struct {
+        const char* shows;
+        std::string steps;
+        std::string line;              // the fatal line, or "" for a run that completes
+        std::vector<std::string> files; // in the folder: the script and what was dumped
+    } cases[] = {
+        {"a checkpoint's \"/\"", R"({"type": "checkpoint", "name": "a/b"})",
+         "step 1: checkpoint: `name` \"a/b\" cannot be a file name in QLM_PORT_CHECKPOINT_DIR (cpNN_NAME.bin): it "
+         "holds a \"/\"",
+         {"walk.json"}},
+        {"a vram name one byte too long", R"({"type": "vram", "name": ")" + too_long + R"("})",
+         "step 1: vram: `name` of " + std::to_string(room + 1) +
+             " bytes cannot be a file name in QLM_PORT_CHECKPOINT_DIR (vram_NAME.bin): it has room for " +
+             std::to_string(room) + " bytes",
+         {"walk.json"}},
+        {"the second step's", R"({"type": "checkpoint", "name": "one"}, {"type": "checkpoint", "name": ")" + too_long + R"("})",
+         "step 2: checkpoint: `name` of " + std::to_string(room + 1) +
+             " bytes cannot be a file name in QLM_PORT_CHECKPOINT_DIR (cpNN_NAME.bin): it has room for " +
+             std::to_string(room) + " bytes",
+         {"walk.json"}},
+        {"dots and the longest names", R"({"type": "checkpoint", "name": "."}, {"type": "vram", "name": ".."},
+            {"type": "checkpoint", "name": ")" + longest_c + R"("}, {"type": "vram", "name": ")" + longest_v + R"("})",
+         "",
+         {"cp01_..bin", "cp02_" + longest_c + ".bin", "vram_...bin", "vram_" + longest_v + ".bin", "walk.json"}},
+        {"a checkpoint without its image writes no file", R"({"type": "checkpoint", "name": "a/b", "image": false})",
+         "",
+         {"walk.json"}},
+    };
+    for (const auto& c : cases) {
+        scripted_run r = run_script("{\"steps\": [" + c.steps + "]}", {}, {"QLM_PORT_CHECKPOINT_DIR={dir}"});
+        if (c.line.empty()) {
+            EXPECT_EQ(r.run.exit_status, 0) << c.shows << "\n" << r.run.err;
+        } else {
+            EXPECT_EQ(r.run.exit_status, 1) << c.shows << "\n" << r.run.err;
+            std::string line = fatal + c.line;
+            line.replace(line.find("{script}"), 8, r.script_path);
+            EXPECT_TRUE(has_line(r.run.err, line)) << c.shows << "\n" << r.run.err;
+            EXPECT_TRUE(has_line(r.run.err, "port: exit 1 after 0 frame(s): fatal error")) << c.shows << "\n" << r.run.err;
+        }
+        EXPECT_EQ(names_in_folder(r.dir), c.files) << c.shows;
+    }
 }
 
 TEST(InputScript, AStateResumesTheSameScriptAtItsStepAndRestartsAnother) {

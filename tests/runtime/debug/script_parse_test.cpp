@@ -140,7 +140,6 @@ TEST(ScriptParse, MembersItDoesNotKnowAreNamedOnceAndIgnored) {
 }
 
 TEST(ScriptParse, LoadErrorsGiveTheirTextAndStep) {
-    std::string long_name(256, 'n');
     const std::string not_a_map_number = "`map`: a number or a hex string (\"0x...\", at most 8 digits) expected";
     struct {
         const char* shows;
@@ -206,12 +205,6 @@ TEST(ScriptParse, LoadErrorsGiveTheirTextAndStep) {
          "checkpoint: `name` is a string"},
         {"a checkpoint image that is no boolean", one_step(R"({"type": "checkpoint", "image": 1})"), 1,
          "checkpoint: `image` is true or false"},
-        {"a checkpoint name with a directory", one_step(R"({"type": "checkpoint", "name": "a/b"})"), 1,
-         "checkpoint: `name` must be a file name (no \"/\", not \".\" or \"..\", at most 255 bytes)"},
-        {"a vram name of two dots", one_step(R"({"type": "vram", "name": ".."})"), 1,
-         "vram: `name` must be a file name (no \"/\", not \".\" or \"..\", at most 255 bytes)"},
-        {"a checkpoint name of 256 bytes", one_step("{\"type\": \"checkpoint\", \"name\": \"" + long_name + "\"}"), 1,
-         "checkpoint: `name` must be a file name (no \"/\", not \".\" or \"..\", at most 255 bytes)"},
         {"write_mem beyond 32 bits", one_step(R"({"type": "write_mem", "addr": 4294967296, "value": 0})"), 1,
          "write_mem: `addr` 0x100000000 is not a 32-bit address"},
         {"data and value", one_step(R"({"type": "write_mem", "addr": 0, "data": "00", "size": 1})"), 1,
@@ -243,6 +236,26 @@ TEST(ScriptParse, LoadErrorsGiveTheirTextAndStep) {
     }
 }
 
+// A checkpoint's or a vram step's name is any text: only where it becomes a file name, in the dump
+// folder, is more asked of it, and that is the runner's check.
+TEST(ScriptParse, CheckpointAndVramNamesAreAnyText) {
+    const struct {
+        const char* shows;
+        std::string name;
+    } cases[] = {
+        {"a folder and a name", "a/b"}, {"one dot", "."},      {"two dots", ".."},
+        {"nothing", ""},                {"256 bytes", std::string(256, 'n')}, {"4,000 bytes", std::string(4000, 'n')},
+    };
+    for (const auto& c : cases) {
+        for (const std::string kind : {"checkpoint", "vram"}) {
+            parse_result r = parse(one_step("{\"type\": \"" + kind + "\", \"name\": \"" + c.name + "\"}"));
+            ASSERT_TRUE(r.ok) << kind << ", " << c.shows << ": " << r.error;
+            EXPECT_EQ(std::string(r.program.steps[0].name), c.name) << kind << ", " << c.shows;
+            script_program_free(&r.program);
+        }
+    }
+}
+
 // A parsed step holds what its own text gave, not room for the longest name and data in each:
 // a script of many short steps (two million one-frame waits are a 74 MB file) holds memory in
 // proportion to its file. Each step's name and data stay its own.
@@ -256,7 +269,7 @@ TEST(ScriptParse, AParsedScriptHoldsMemoryInProportionToItsFile) {
         {"one-frame waits", R"({"type": "wait_frames", "frames": 1})"},
         {"resets, the shortest step", R"({"type":"reset"})"},
         {"named checkpoints", R"({"type":"checkpoint","name":"boss"})"},
-        {"vram dumps with the longest name", R"({"type":"vram","name":")" + std::string(255, 'v') + R"("})"},
+        {"vram dumps with names of 255 bytes", R"({"type":"vram","name":")" + std::string(255, 'v') + R"("})"},
         {"writes of 256 bytes", R"({"type":"write_mem","addr":0,"data":")" + std::string(510, '0') + R"(ff"})"},
     };
     for (const auto& r : rows) {
