@@ -249,8 +249,9 @@ durable_result durable_commit(durable_file* f) {
     }
     if (rename(f->temp, f->path) != 0) return fail(f, DURABLE_NO_RENAME);
     forget(f);
-    if (!durable_sync_folder(f->path)) {
-        f->error = errno;
+    const int error = step_fault(DURABLE_STEP_FOLDER, f);
+    if (error || !durable_sync_folder(f->path)) {
+        f->error = error ? error : errno;
         return DURABLE_NO_FOLDER;
     }
     return DURABLE_OK;

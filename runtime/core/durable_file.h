@@ -81,6 +81,7 @@ enum durable_step : int {
     DURABLE_STEP_RESERVE, // taking room for the contents (durable_reserve)
     DURABLE_STEP_FLUSH,   // flushing the contents to the disk
     DURABLE_STEP_RENAME,  // the flushed temporary file taking the file's place
+    DURABLE_STEP_FOLDER,  // flushing the folder that holds the renamed file
 };
 // Where tests stand in for the disk: called before each step; an errno returned makes the step
 // fail as that error of the system would (ENOSPC a full disk, EACCES a folder made read-only),
