@@ -330,6 +330,13 @@ void port_run_on_game_stack() {
     port_stack_call(game_stack + GAME_STACK_SIZE - GAME_STACK_TOP_GAP, port_call_game_main);
 }
 
+void state_read_load_file() {
+    if (!load_path || read_pending) return;
+    char error[4400];
+    if (!state_read_file(load_path, error, sizeof error)) port_fatal("state: %s", error);
+    read_pending = 1;
+}
+
 void port_run() {
     port_stack_move_end(nullptr); // after a long jump back to main
 

@@ -19,7 +19,6 @@
 #include "runtime/core/log.h"
 #include "runtime/core/tick.h"
 #include "runtime/debug/debug_ops.h"
-#include "runtime/debug/framelog.h"
 
 namespace {
 
@@ -207,7 +206,7 @@ void serve_requests() {
 // A socket file already at the path is removed only when nothing answers on it: one that a game
 // left behind when it ended refuses the connection. One that answers is another running game's
 // channel, which taking the path would cut off: the run is refused before it starts, as a card in
-// use is, its frame log and record given up. Any other answer (a socket of another user) leaves
+// use is, before its outputs are opened. Any other answer (a socket of another user) leaves
 // the file, and the bind says why it fails.
 void take_path(const char* path, const sockaddr_un& address) {
     struct stat st;
@@ -223,7 +222,6 @@ void take_path(const char* path, const sockaddr_un& address) {
     } else if (answer == 0 || answer == EAGAIN) {
         char reason[max_path + 64];
         snprintf(reason, sizeof reason, "--debug: %s: another running game listens on this socket", path);
-        framelog_discard();
         port_exit(PORT_EXIT_USAGE, reason);
     }
 }
