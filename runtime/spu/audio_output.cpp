@@ -345,11 +345,13 @@ void audio_set_fast_forward(int on) {
     set_muted();
 }
 
+// The device that --mute kept shut opens when the settings unmute, also while fast-forward
+// mutes: it is then muted until fast-forward ends, as an open one is.
 void audio_apply_settings(int mute) {
-    bool was_muted = out.muted;
+    const bool unmuted = out.settings_mute && mute == 0;
     out.settings_mute = mute != 0;
     set_muted();
-    if (was_muted && !out.muted && !out.stream && port_window_open && !out.attempted) {
+    if (unmuted && !out.stream && port_window_open && !out.attempted) {
         port_log("audio: unmuted: the device opens");
         audio_open_device();
     }

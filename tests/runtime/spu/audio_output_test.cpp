@@ -245,6 +245,33 @@ TEST(AudioDevice, SdlsDummyDriverServesTheStream) {
     port_rate = rate;
 }
 
+// A window started with --mute opens no device; unmuting in the menu opens it, also while the
+// fast-forward mute is on: muted until fast-forward ends, then heard.
+TEST(AudioDevice, UnmutingDuringFastForwardOpensTheDeviceHeardWhenItEnds) {
+    scoped_env driver("SDL_AUDIO_DRIVER", "dummy");
+    const int64_t rate = port_rate;
+    const int window = port_window_open;
+    port_rate = 50;
+    port_window_open = 1;
+    spu_reset();
+    audio_finish();
+    ASSERT_TRUE(audio_wav_open(0));
+    audio_apply_settings(1);
+    audio_set_fast_forward(1);
+    audio_apply_settings(0);
+    audio_counts c;
+    audio_run_counts(&c);
+    EXPECT_GT(c.target, 2 * 882) << "the device opened";
+    audio_on_vsync();
+    audio_set_fast_forward(0);
+    for (int i = 0; i < 3; i++) audio_on_vsync();
+    audio_run_counts(&c);
+    EXPECT_EQ(c.muted_vsyncs, 1) << "muted while fast-forward ran, heard after it";
+    audio_finish();
+    port_window_open = window;
+    port_rate = rate;
+}
+
 TEST(AudioProgram, HeadlessRunWritesTheWavAndTheSpuTrace) {
     std::string dir = make_scratch_dir();
     program_run run = run_program(QLM_STANDIN_BINARY, {"--max-frames", "10", "--wav", dir + "/run.wav", "--spu-trace",
