@@ -52,13 +52,12 @@ std::vector<std::string> game_args(const std::string& dir, std::vector<std::stri
     return args;
 }
 
-// The game program under a file-size limit of blocks (the shell's ulimit -f), set on the
-// child alone.
-program_run run_limited(int blocks, const std::vector<std::string>& args) {
-    std::vector<std::string> shell = {"-c", "ulimit -f " + std::to_string(blocks) + " && exec \"$0\" \"$@\"",
-                                      QLM_GAME_BINARY};
+// A program under a file-size limit of blocks (the shell's ulimit -f), set on the child alone.
+program_run run_limited(int blocks, const char* binary, const std::vector<std::string>& args,
+                        const std::vector<std::string>& env) {
+    std::vector<std::string> shell = {"-c", "ulimit -f " + std::to_string(blocks) + " && exec \"$0\" \"$@\"", binary};
     shell.insert(shell.end(), args.begin(), args.end());
-    return run_program_within(HANG_SECONDS, "/bin/sh", shell);
+    return run_program_within(HANG_SECONDS, "/bin/sh", shell, env);
 }
 
 // A screenshot is written on its frame: a FIFO that no program reads is refused then, at
@@ -133,13 +132,15 @@ TEST(Outputs, ALogRecordAndTraceOnAFullDeviceNameTheReason) {
 // the run goes keeps what was written up to the limit. Before, the process ended by SIGXFSZ
 // with no line and left the temporary file.
 TEST(Outputs, PastTheFileSizeLimitEveryFileFailsAsOnAFullDisk) {
-    enum left : int { NO_CARD, AS_IT_WAS, THE_LOGS_LINES, A_WAV_OF_WHAT_WAS_WRITTEN };
+    enum left : int { NO_CARD, AS_IT_WAS, THE_LOGS_LINES, THE_TRACES_LINES, A_WAV_OF_WHAT_WAS_WRITTEN };
     struct limited_case {
         const char* shows;
         std::vector<std::string> args; // NAME stands for the file's path
         int status;
         std::string line; // NAME stands for the file's path
         left file;
+        const char* binary = QLM_GAME_BINARY;
+        std::vector<std::string> env = {};
     };
     // 64 blocks: 32 KB with dash's ulimit, 64 KB with bash's; a card is 128 KB, a picture 225.
     const limited_case cases[] = {
@@ -151,6 +152,10 @@ TEST(Outputs, PastTheFileSizeLimitEveryFileFailsAsOnAFullDisk) {
          "port: fatal: screenshot: cannot write NAME: File too large", AS_IT_WAS},
         {"a WAV that grows past it", {"--wav", "NAME", "--max-frames", "100"}, 1,
          "port: fatal: audio: --wav NAME: cannot write: File too large", A_WAV_OF_WHAT_WAS_WRITTEN},
+        // The stand-in's sound writes some 360 bytes of trace a frame.
+        {"an SPU trace that grows past it", {"--spu-trace", "NAME", "--max-frames", "600"}, 0,
+         "port: --spu-trace NAME: cannot write it: File too large; the lines before it are kept", THE_TRACES_LINES,
+         QLM_STANDIN_BINARY, {"QLM_STANDIN_PLAN=2:sound"}},
     };
     for (const limited_case& c : cases) {
         SCOPED_TRACE(c.shows);
@@ -166,7 +171,7 @@ TEST(Outputs, PastTheFileSizeLimitEveryFileFailsAsOnAFullDisk) {
         args.insert(args.end(), {"--crash-dir", crash_dir});
         if (!card) args.insert(args.end(), {"--memcard1", "none"});
         args.insert(args.end(), {"--memcard2", "none"});
-        const program_run run = run_limited(64, args);
+        const program_run run = run_limited(64, c.binary, args, c.env);
         ASSERT_FALSE(run.hung) << run.err;
         EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << "\n" << run.err;
         EXPECT_EQ(run.exit_status, c.status) << run.err;
@@ -181,6 +186,12 @@ TEST(Outputs, PastTheFileSizeLimitEveryFileFailsAsOnAFullDisk) {
         case AS_IT_WAS: EXPECT_EQ(text, "before the run\n") << "the file stays as it was"; break;
         case THE_LOGS_LINES:
             EXPECT_EQ(text.rfind("# quilmo port frame log 1 (port/README.md)\nF 1 st ", 0), 0u) << text.substr(0, 200);
+            EXPECT_GE(bytes.size(), 32u * 1024u) << "the lines up to the limit";
+            break;
+        case THE_TRACES_LINES:
+            EXPECT_EQ(text.rfind("# quilmo spu trace v1\n# the PC port (port/), its frame as the tick\n# 2 call SsInit()\n", 0),
+                      0u)
+                << text.substr(0, 200);
             EXPECT_GE(bytes.size(), 32u * 1024u) << "the lines up to the limit";
             break;
         case A_WAV_OF_WHAT_WAS_WRITTEN:
