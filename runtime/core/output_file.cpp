@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "runtime/core/host.h"
 #include "runtime/core/user_file.h"
 
 namespace {
@@ -39,11 +40,10 @@ bool open_durable(durable_file* f, const char* path, char* why, size_t size) {
     return false;
 }
 
-// A regular file, or the place of a new one: what its opening will need, changing nothing. A
-// file written as it goes is opened in place, so an existing one needs only its own permission;
-// a new one, and a file replaced whole, need the folder: a temporary file made there and removed.
-bool check_regular(const char* path, output_write how, char* why, size_t size) {
-    if (how == OUTPUT_AS_IT_GOES && access(path, F_OK) == 0) {
+// A file written as it goes is opened in place: an existing one needs its own permission, a new
+// one a folder it can be made in (where a link leads). Nothing is made to find out.
+bool check_in_place(const char* path, char* why, size_t size) {
+    if (access(path, F_OK) == 0) {
         // Root writes any file: the mode itself says that the user keeps it, as for a replacement.
         if (durable_read_only(path)) {
             snprintf(why, size, "the file is read-only");
@@ -53,6 +53,20 @@ bool check_regular(const char* path, output_write how, char* why, size_t size) {
         snprintf(why, size, "the file cannot be written: %s", strerror(errno));
         return false;
     }
+    char target[DURABLE_PATH_SIZE], folder[DURABLE_PATH_SIZE];
+    sys_path_folder(durable_final_path(path, target, sizeof target) ? target : path, folder, sizeof folder);
+    if (access(folder, W_OK | X_OK) == 0) return true;
+    if (errno == ENOENT || errno == ENOTDIR)
+        say_missing_folder(path, why, size);
+    else
+        snprintf(why, size, "cannot write in its folder: %s", strerror(errno));
+    return false;
+}
+
+// A regular file, or the place of a new one: what its opening will need, changing nothing at
+// path. A file replaced whole needs its folder: a temporary file made there and removed.
+bool check_regular(const char* path, output_write how, char* why, size_t size) {
+    if (how == OUTPUT_AS_IT_GOES) return check_in_place(path, why, size);
     durable_file f;
     if (!open_durable(&f, path, why, size)) return false;
     durable_discard(&f);
