@@ -14,6 +14,7 @@
 #include "port/hooks.h"
 #include "port/mods.h"
 #include "port/options.h"
+#include "port/run_paths.h"
 #include "port/settings_reader.h"
 #include "runtime/cd/cd_drive.h"
 #include "runtime/cd/disc_image.h"
@@ -94,13 +95,6 @@ void start_logging(const port_options& o) {
     if (o.trace) psyq_set_trace(1, stderr);
 }
 
-// A start-up that ends before the game gives up the files it opened: each stays as it was.
-void discard_outputs() {
-    framelog_discard();
-    spu_trace_discard();
-    audio_wav_discard();
-}
-
 // A screenshot is written on its frame; its path is checked with the other outputs.
 bool screenshot_writable(const char* what, const char* path) {
     char why[256];
@@ -117,16 +111,13 @@ bool screenshots_writable() {
     return true;
 }
 
-// The files the run writes, opened (the screenshots checked) with the options, before the
-// disc is read: a path that cannot be written is refused at once, not after the whole import.
-// False after the refusal's line, with nothing left open.
-bool open_outputs(const port_options& o) {
-    if (!framelog_open(o.log, o.record)) return false;
-    if ((o.spu_trace && !spu_trace_open(o.spu_trace)) || !audio_wav_open(0, o.wav) || !screenshots_writable()) {
-        discard_outputs();
-        return false;
-    }
-    return true;
+// The files the run writes and the debug channel's socket, checked with the options before the
+// disc is read, changing nothing at their paths: a path that cannot be written is refused at
+// once, not after the whole import. False after the refusal's line.
+bool outputs_writable(const port_options& o) {
+    return framelog_check(o.log, o.record) && (!o.spu_trace || spu_trace_check(o.spu_trace)) &&
+           (!o.wav || audio_wav_check(o.wav)) && screenshots_writable() &&
+           (!o.debug_socket || debug_socket_path_usable(o.debug_socket));
 }
 
 // The disc is opened before the import step, which fills the game's tables from it; the
@@ -139,7 +130,7 @@ int start_console(const port_options& o, int32_t refresh) {
         fprintf(stderr, "port: --cd-speed: unknown speed %s (realistic or instant)\n", o.cd_speed);
         return PORT_EXIT_USAGE;
     }
-    if (!o.print_game_data && !open_outputs(o)) return PORT_EXIT_USAGE;
+    if (!o.print_game_data && !outputs_writable(o)) return PORT_EXIT_USAGE;
     port_arena_init();
     spu_init();
     if (o.disc_path) disc_open(o.disc_path, o.print_game_data ? DISC_CHECK_REPORT : o.disc_check);
@@ -153,24 +144,18 @@ int start_console(const port_options& o, int32_t refresh) {
     // user's mistake, as a bad option is.
     for (int slot = 0; slot < 2; slot++)
         if (o.memcard_mode[slot] != -1 &&
-            !memcard_open(slot, o.memcard_mode[slot] == 1 ? o.memcard_path[slot] : nullptr)) {
-            discard_outputs();
+            !memcard_open(slot, o.memcard_mode[slot] == 1 ? o.memcard_path[slot] : nullptr))
             return PORT_EXIT_USAGE;
-        }
     return PORT_OPTIONS_GO_ON;
 }
 
-// Two slots on one file would overwrite each other's saves: refused before anything starts.
-bool memcards_share_a_file(const port_options& o) {
-    if (o.memcard_mode[0] != 1 || o.memcard_mode[1] != 1) return false;
-    if (!memcard_paths_clash(o.memcard_path[0], o.memcard_path[1])) return false;
-    fprintf(stderr, "port: memory cards: slot 1 (%s) and slot 2 (%s) name one card file\n", o.memcard_path[0],
-            o.memcard_path[1]);
-    return true;
-}
-
-void start_audio(const port_options& o) {
-    if (o.window && !o.mute) audio_open_device();
+// Right before the first frame, when nothing can refuse the start any more: the files written
+// as the run goes are opened at their paths, emptied, so that a start refused before (a card in
+// use, a script that is not JSON, a busy debug socket) leaves the last run's files as they
+// were. One whose path went away since its check still ends the start as a bad option.
+void open_outputs(const port_options& o) {
+    if (!framelog_open() || (o.spu_trace && !spu_trace_open()) || !audio_wav_open(o.window && !o.mute))
+        port_exit(PORT_EXIT_USAGE, "an output cannot be opened");
     const port_settings* s = port_settings_get();
     audio_apply_settings(s ? s->mute : 0);
 }
@@ -244,7 +229,7 @@ int main(int argc, char** argv) {
     }
     int parsed = port_options_parse(argc, argv, &o);
     if (parsed != PORT_OPTIONS_GO_ON) return parsed;
-    if (memcards_share_a_file(o)) return PORT_EXIT_USAGE;
+    if (!run_paths_apart(o)) return PORT_EXIT_USAGE;
     if (o.max_frames_given) port_max_frames = o.max_frames;
     if (o.watchdog_given) port_watchdog_seconds = o.watchdog;
     port_trace = o.trace;
@@ -271,20 +256,17 @@ int main(int argc, char** argv) {
     start_logging(o);
     int started = start_console(o, refresh);
     if (started != PORT_OPTIONS_GO_ON) return started;
-    start_audio(o);
     start_script(o);
     start_display(o);
     port_window_open = o.window;
     start_debug(o);
     set_quick_state_path(o);
     if (state_wanted() || o.debug_socket || o.window) state_enable();
-    // Until here a stop signal ends the start-up at once, giving up every file it was replacing:
-    // nothing is running that it could lose.
+    state_read_load_file();
+    // Until here a stop signal ends the start-up at once: nothing is running that it could lose.
     stop_signals_note();
-    framelog_keep_when_abandoned();
-    spu_trace_keep_when_abandoned();
-    audio_wav_keep_when_abandoned();
     port_start();
+    open_outputs(o);
     port_log("start: max-frames %ld, watchdog %d s, %ld Hz", (long)port_max_frames, port_watchdog_seconds,
              (long)port_rate);
 

@@ -79,6 +79,39 @@ bool file_line_name(const char* p, char* name, size_t size) {
     return true;
 }
 
+// A FILE line's name as a path: beside the sheet unless absolute. False when it does not fit,
+// where a cut path would name some other file.
+bool cue_file_path(const char* cue_path, const char* name, char* out, size_t size) {
+    size_t dir_length = 0;
+    if (name[0] != '/')
+        if (const char* slash = sys_path_last_separator(cue_path)) dir_length = (size_t)(slash - cue_path) + 1;
+    if (dir_length + strlen(name) >= size) return false;
+    memcpy(out, cue_path, dir_length);
+    strcpy(out + dir_length, name);
+    return true;
+}
+
+// The sheet read as a file: a regular file's stream, else nullptr with the kind and errno.
+FILE* open_cue(const char* cue_path, user_file_kind* kind) {
+    const user_file cue = user_file_open_read(cue_path);
+    *kind = cue.kind;
+    if (cue.kind == USER_FILE_NO_OPEN) return nullptr;
+    if (cue.kind != USER_FILE_REGULAR) {
+        if (cue.fd >= 0) sys_close(cue.fd);
+        return nullptr;
+    }
+    FILE* f = fdopen(cue.fd, "r");
+    if (!f) {
+        const int error = errno;
+        sys_close(cue.fd);
+        errno = error;
+        *kind = USER_FILE_NO_OPEN;
+    }
+    return f;
+}
+
+bool is_file_line(const char* p) { return strncmp(p, "FILE", 4) == 0 && (p[4] == ' ' || p[4] == '\t'); }
+
 void stamp_of(const char* image_path, const sys_stat& st, char* stamp, size_t size) {
     char resolved[path_capacity];
     const char* path = sys_realpath(image_path, resolved, sizeof resolved) ? resolved : image_path;
@@ -158,21 +191,10 @@ bool disc_path_is_cue(const char* path) {
 
 disc_cue_result disc_cue_read(const char* cue_path, disc_cue* out) {
     memset(out, 0, sizeof *out);
-    const user_file cue = user_file_open_read(cue_path);
-    out->kind = cue.kind;
-    if (cue.kind == USER_FILE_NO_OPEN) {
-        out->error = errno;
-        return DISC_CUE_CANNOT_OPEN;
-    }
-    if (cue.kind != USER_FILE_REGULAR) {
-        if (cue.fd >= 0) sys_close(cue.fd);
-        return DISC_CUE_NOT_A_FILE;
-    }
-    FILE* f = fdopen(cue.fd, "r");
+    FILE* f = open_cue(cue_path, &out->kind);
     if (!f) {
         out->error = errno;
-        sys_close(cue.fd);
-        return DISC_CUE_CANNOT_OPEN;
+        return out->kind == USER_FILE_NO_OPEN ? DISC_CUE_CANNOT_OPEN : DISC_CUE_NOT_A_FILE;
     }
     char line[cue_line_capacity], name[cue_line_capacity];
     size_t length;
@@ -182,7 +204,7 @@ disc_cue_result disc_cue_read(const char* cue_path, disc_cue* out) {
         if (strncmp(p, "TRACK", 5) == 0) {
             out->tracks++;
             if (strstr(p, "MODE2/2352")) out->mode2 = 1;
-        } else if (!have_name && strncmp(p, "FILE", 4) == 0 && (p[4] == ' ' || p[4] == '\t')) {
+        } else if (!have_name && is_file_line(p)) {
             // A bare name needs its end in the line: the cut-off part of an overlong line has none.
             have_name = file_line_name(p + 4, name, sizeof name);
             if (!have_name) {
@@ -195,14 +217,22 @@ disc_cue_result disc_cue_read(const char* cue_path, disc_cue* out) {
     fclose(f);
     if (bad) return DISC_CUE_BAD_FILE_LINE;
     if (!have_name) return DISC_CUE_NO_FILE_LINE;
-    size_t dir_length = 0;
-    if (name[0] != '/')
-        if (const char* slash = sys_path_last_separator(cue_path)) dir_length = (size_t)(slash - cue_path) + 1;
-    // A cut path would open some other file: refuse it instead.
-    if (dir_length + strlen(name) >= sizeof out->image) return DISC_CUE_PATH_TOO_LONG;
-    memcpy(out->image, cue_path, dir_length);
-    strcpy(out->image + dir_length, name);
-    return DISC_CUE_OK;
+    return cue_file_path(cue_path, name, out->image, sizeof out->image) ? DISC_CUE_OK : DISC_CUE_PATH_TOO_LONG;
+}
+
+void disc_cue_each_file(const char* cue_path, void (*each)(const char* path, void* context), void* context) {
+    user_file_kind kind;
+    FILE* f = open_cue(cue_path, &kind);
+    if (!f) return;
+    char line[cue_line_capacity], name[cue_line_capacity], path[path_capacity];
+    size_t length;
+    bool overlong;
+    while (read_line(f, line, sizeof line, &length, &overlong)) {
+        const char* p = skip_blanks(line);
+        if (is_file_line(p) && file_line_name(p + 4, name, sizeof name) && cue_file_path(cue_path, name, path, sizeof path))
+            each(path, context);
+    }
+    fclose(f);
 }
 
 disc_verdict disc_verify(int fd, const char* image_path, const sys_stat& st, const char* accepted_sha1,

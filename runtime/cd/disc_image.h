@@ -58,6 +58,11 @@ struct disc_cue {
     char line[1024];
 };
 disc_cue_result disc_cue_read(const char* cue_path, disc_cue* out);
+// Every file the sheet's FILE lines name (the disc reads the first; others hold its other
+// tracks), each as disc_cue_read makes its image's path, handed to each; nothing when the sheet
+// cannot be read, whose fault disc_open reports. For the start-up's check that no output of the
+// run lands on one of them.
+void disc_cue_each_file(const char* cue_path, void (*each)(const char* path, void* context), void* context);
 bool disc_path_is_cue(const char* path);
 
 enum disc_verdict : int {

@@ -165,17 +165,11 @@ void durable_remove_stale_temps(const char* path) {
     if (follow_links(path, final_path, sizeof final_path)) remove_stale_temps(final_path);
 }
 
-void durable_keep_when_abandoned(durable_file* f) { f->keep_when_abandoned = 1; }
-
-// A rename and an unlink are safe in a signal handler; the streams are left alone.
+// An unlink is safe in a signal handler; the streams are left alone.
 void durable_abandon_open_files() {
     for (std::atomic<durable_file*>& slot : open_files) {
         durable_file* f = slot.exchange(nullptr);
-        if (!f) continue;
-        if (f->keep_when_abandoned)
-            rename(f->temp, f->path);
-        else
-            unlink(f->temp);
+        if (f) unlink(f->temp);
     }
 }
 
@@ -183,7 +177,6 @@ durable_result durable_open(durable_file* f, const char* path, mode_t new_mode) 
     f->out = nullptr;
     f->error = 0;
     f->temp[0] = 0;
-    f->keep_when_abandoned = 0;
     if (!follow_links(path, f->path, sizeof f->path)) {
         f->error = errno;
         if (!durable_temp_path(path, f->temp, sizeof f->temp)) f->temp[0] = 0;
@@ -249,8 +242,9 @@ durable_result durable_commit(durable_file* f) {
     }
     if (rename(f->temp, f->path) != 0) return fail(f, DURABLE_NO_RENAME);
     forget(f);
-    if (!durable_sync_folder(f->path)) {
-        f->error = errno;
+    const int error = step_fault(DURABLE_STEP_FOLDER, f);
+    if (error || !durable_sync_folder(f->path)) {
+        f->error = error ? error : errno;
         return DURABLE_NO_FOLDER;
     }
     return DURABLE_OK;

@@ -1,10 +1,9 @@
 // Files that replace an earlier version whole (save states, card images, the disc stamps, the
-// texture index, the settings file, and the files a run writes to paths the user names:
-// output_file.h): written under a temporary name beside the file, flushed, renamed over it and
-// the folder flushed, so that a crash at any moment leaves the old file or the new one, never a
-// part. Not for the program's own log nor crash reports.
+// texture index, the settings file, the run record and screenshots: output_file.h): written
+// under a temporary name beside the file, flushed, renamed over it and the folder flushed, so
+// that a crash at any moment leaves the old file or the new one, never a part. Not for logs,
+// traces and recordings, written at their paths as they go, nor crash reports.
 #pragma once
-#include <signal.h>
 #include <sys/types.h>
 
 #include <cstddef>
@@ -26,8 +25,6 @@ struct durable_file {
     char path[DURABLE_PATH_SIZE];      // the file replaced: the path given, or what its links name
     char temp[DURABLE_PATH_SIZE + 32]; // path + ".tmp" + the process id
     int error;                         // errno of the step that failed
-    // Set by durable_keep_when_abandoned: an abrupt end puts the contents in place.
-    volatile sig_atomic_t keep_when_abandoned;
 };
 
 // Opens the temporary file for path. A symbolic link at path keeps being a link: its target
@@ -49,9 +46,7 @@ void durable_discard(durable_file* f);
 // file is made until its commit or discard, which must come before the record goes. A run
 // that ends without them (a second stop signal, a crash) calls durable_abandon_open_files
 // from its signal handler: each known temporary file is removed, so that the file stays as it
-// was, except that one marked with durable_keep_when_abandoned (a log written as the run goes)
-// takes the file's place with what it holds. Only calls that are safe in a signal handler.
-void durable_keep_when_abandoned(durable_file* f);
+// was. Only calls that are safe in a signal handler.
 void durable_abandon_open_files();
 // durable_open, size bytes of data, durable_commit; f says what failed.
 durable_result durable_write(durable_file* f, const char* path, const void* data, size_t size, mode_t new_mode);
@@ -81,6 +76,7 @@ enum durable_step : int {
     DURABLE_STEP_RESERVE, // taking room for the contents (durable_reserve)
     DURABLE_STEP_FLUSH,   // flushing the contents to the disk
     DURABLE_STEP_RENAME,  // the flushed temporary file taking the file's place
+    DURABLE_STEP_FOLDER,  // flushing the folder that holds the renamed file
 };
 // Where tests stand in for the disk: called before each step; an errno returned makes the step
 // fail as that error of the system would (ENOSPC a full disk, EACCES a folder made read-only),

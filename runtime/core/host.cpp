@@ -38,6 +38,16 @@ bool sys_path_is_absolute(const char* path) { return path_is_separator(path[0]);
 
 const char* sys_path_last_separator(const char* path) { return strrchr(path, '/'); }
 
+void sys_path_folder(const char* path, char* out, size_t size) {
+    const char* slash = sys_path_last_separator(path);
+    if (!slash) {
+        snprintf(out, size, ".");
+        return;
+    }
+    const size_t length = slash == path ? 1 : (size_t)(slash - path);
+    snprintf(out, size, "%.*s", (int)length, path);
+}
+
 bool sys_realpath(const char* path, char* out, size_t size) {
     char resolved[path_capacity];
     if (realpath(path, resolved) == nullptr) {

@@ -11,6 +11,8 @@ bool path_is_separator(char c);
 bool sys_path_is_absolute(const char* path);
 // The last "/" of the path, or nullptr.
 const char* sys_path_last_separator(const char* path);
+// The folder that holds path ("." for a bare name, "/" for a name in the root), cut to fit out.
+void sys_path_folder(const char* path, char* out, size_t size);
 // The canonical absolute path; false when it cannot be resolved or does not fit out with its NUL.
 bool sys_realpath(const char* path, char* out, size_t size);
 // "$XDG_CACHE_HOME/quilmo-port", else "$HOME/.cache/quilmo-port", each only when absolute;

@@ -290,8 +290,10 @@ int state_save(const char* path, char* error, uint32_t error_size) {
     durable_file f;
     durable_result written = durable_write(&f, path, s.data, s.length, 0600);
     free(s.data);
-    if (written != DURABLE_OK) {
-        snprintf(error, error_size, "%s: cannot write: %s", path, strerror(f.error));
+    // A folder that could not be flushed holds the whole new file all the same.
+    if (written != DURABLE_OK && written != DURABLE_NO_FOLDER) {
+        snprintf(error, error_size, "%s: cannot write: %s", path,
+                 written == DURABLE_READ_ONLY ? "the file is read-only" : strerror(f.error));
         return 0;
     }
     port_log("state: frame %ld saved to %s (%zu KB, %.1f ms; on fiber %d)", (long)port_frames, path, s.length / 1024,
@@ -326,6 +328,13 @@ void port_call_game_main() {
 void port_run_on_game_stack() {
     port_stack_move_begin(nullptr, game_stack, GAME_STACK_SIZE);
     port_stack_call(game_stack + GAME_STACK_SIZE - GAME_STACK_TOP_GAP, port_call_game_main);
+}
+
+void state_read_load_file() {
+    if (!load_path || read_pending) return;
+    char error[4400];
+    if (!state_read_file(load_path, error, sizeof error)) port_fatal("state: %s", error);
+    read_pending = 1;
 }
 
 void port_run() {

@@ -51,6 +51,9 @@ int state_save(const char* path, char* error, uint32_t error_size);
 // Reads a file into the loading stream and checks its header against this run's.
 int state_read_file(const char* path, char* error, uint32_t error_size);
 
+// Reads and checks the "--load-state" file now, before the run's outputs are opened, for
+// port_run to load; fatal when it cannot be loaded ("state: PATH: saved by another binary ...").
+void state_read_load_file();
 // Loads a pending state and resumes it, or starts the game.
 void port_run();
 [[noreturn]] void port_call_game_main();

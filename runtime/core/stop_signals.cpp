@@ -52,6 +52,9 @@ void stop_signals_install() {
     // disk fails with ENOSPC, and takes that file's line and clean-up instead of ending the
     // process with no word and its temporary file left.
     signal(SIGXFSZ, SIG_IGN);
+    // Likewise a write into a pipe whose reader has gone (a WAV into a player that was closed)
+    // fails with EPIPE and takes that file's line, instead of ending the run with no word.
+    signal(SIGPIPE, SIG_IGN);
 }
 
 void stop_signals_note() { noting = 1; }

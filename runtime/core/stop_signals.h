@@ -4,7 +4,8 @@
 #pragma once
 
 // Installs the handler of the three signals, before the start-up opens any file it replaces,
-// and ignores SIGXFSZ, so that a file grown past the file-size limit is a failed write.
+// and ignores SIGXFSZ and SIGPIPE, so that a file grown past the file-size limit, or a pipe
+// whose reader has gone, is a failed write.
 // Until stop_signals_note is called, a signal ends the process at once, by its own signal,
 // after the files being replaced were given up (durable_abandon_open_files): nothing runs
 // yet that an orderly end would save.

@@ -21,7 +21,6 @@
 #include "runtime/core/log.h"
 #include "runtime/core/tick.h"
 #include "runtime/debug/debug_ops.h"
-#include "runtime/debug/framelog.h"
 
 namespace {
 
@@ -195,11 +194,10 @@ void serve_requests() {
 }
 
 // Another running game holds the path, and taking it would cut that game's channel off: the run
-// is refused before it starts, as a card in use is, its frame log and record given up.
+// is refused before it starts, as a card in use is, before its outputs are opened.
 [[noreturn]] void refuse_path_in_use(const char* path) {
     char reason[max_path + 64];
     snprintf(reason, sizeof reason, "--debug: %s: another running game listens on this socket", path);
-    framelog_discard();
     port_exit(PORT_EXIT_USAGE, reason);
 }
 

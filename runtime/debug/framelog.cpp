@@ -1,8 +1,8 @@
 // The frame log and the run record: per-vsync F lines with S and M lines on changes, file
 // loads, pad changes, checkpoints, resets and the exit; the JSON record written at exit;
 // the sequences behind both, kept (and saved in states) whether or not a file was asked for.
-// Both files are written under a temporary name and take their place when the run ends, so
-// that a reader finds the previous file or the new one whole, never an empty or a half one.
+// The log is written at its path as the run goes; the record is written whole at the exit,
+// under a temporary name, so that a reader finds the previous record or the new one.
 #include "runtime/debug/framelog.h"
 
 #include <cstdarg>
@@ -45,7 +45,10 @@ T* append(sequence<T>& s) {
 }
 
 output_file log_output, record_output;
-FILE* log_file; // log_output's stream while the log is open
+const char* log_path;    // as checked; nullptr for none
+const char* record_path;
+bool opened;             // framelog_open ran: the exit writes the files
+FILE* log_file;          // log_output's stream while the log is open
 sequence<framelog_stage_entry> stages;
 sequence<framelog_map_entry> maps;
 sequence<framelog_checkpoint_entry> checkpoints;
@@ -143,6 +146,11 @@ void write_input(FILE* f, const framelog_input& e) {
 }
 
 void write_record(int status, const char* reason) {
+    char why[256];
+    if (!output_file_open(&record_output, why, sizeof why)) {
+        port_log("framelog: --record %s: cannot write: %s", record_path, why);
+        return;
+    }
     FILE* f = record_output.stream;
     fprintf(f, "{\n \"runner\": \"port\",\n \"status\": %d,\n \"reason\": ", status);
     write_json_string(f, reason);
@@ -160,7 +168,7 @@ void write_record(int status, const char* reason) {
     // The writes above leave errno as the last failed one set it.
     if (ferror(f)) output_file_failed(&record_output);
     if (int error = output_file_close(&record_output))
-        port_log("framelog: --record %s: write error: %s", record_output.path, strerror(error));
+        port_log("framelog: --record %s: write error: %s", record_path, strerror(error));
 }
 
 // A count from the file must fit in what is left of it before anything is allocated.
@@ -238,37 +246,37 @@ void checkpoint_blocks(state_stream* s) {
 
 } // namespace
 
-bool framelog_open(const char* log_path, const char* record) {
+bool framelog_check(const char* log, const char* record) {
     char why[256];
-    if (log_path) {
-        if (!output_file_open(&log_output, log_path, "the path of a file to write the frame log to", why, sizeof why)) {
-            fprintf(stderr, "port: --log %s: %s\n", log_path, why);
-            return false;
-        }
-        log_file = log_output.stream;
-        stream_set_buffer(log_file);
-        if (fputs("# quilmo port frame log 1 (port/README.md)\n", log_file) == EOF) output_file_failed(&log_output);
+    log_path = log;
+    record_path = record;
+    if (log && !output_file_prepare(&log_output, log, OUTPUT_AS_IT_GOES, "the path of a file to write the frame log to",
+                                    why, sizeof why)) {
+        fprintf(stderr, "port: --log %s: %s\n", log, why);
+        return false;
     }
-    // Opened now so that a bad path fails at start, not after the whole run; a run that does
-    // not reach its orderly exit leaves the previous record.
-    const char* record_wanted = "the path of a file to write the run record to";
-    if (record && !output_file_open(&record_output, record, record_wanted, why, sizeof why)) {
-        framelog_discard();
+    if (record && !output_file_prepare(&record_output, record, OUTPUT_WHOLE,
+                                       "the path of a file to write the run record to", why, sizeof why)) {
         fprintf(stderr, "port: --record %s: %s\n", record, why);
         return false;
     }
     return true;
 }
 
-// Line-buffered, the log loses at most the current line.
-void framelog_keep_when_abandoned() {
-    if (log_file) output_file_keep_when_abandoned(&log_output);
-}
-
-void framelog_discard() {
-    log_file = nullptr;
-    output_file_discard(&log_output);
-    output_file_discard(&record_output);
+bool framelog_open() {
+    opened = !log_path;
+    if (opened) return true;
+    char why[256];
+    if (!output_file_open(&log_output, why, sizeof why)) {
+        fprintf(stderr, "port: --log %s: %s\n", log_path, why);
+        return false;
+    }
+    // Line-buffered, the log loses at most the current line, however the run ends.
+    log_file = log_output.stream;
+    stream_set_buffer(log_file);
+    if (fputs("# quilmo port frame log 1 (port/README.md)\n", log_file) == EOF) output_file_failed(&log_output);
+    opened = true;
+    return true;
 }
 
 void framelog_printf(const char* fmt, ...) {
@@ -370,14 +378,15 @@ void framelog_gamestate_sha1(char sha1[41], char stable_sha1[41]) {
 uint32_t framelog_random_index() { return rand_state_get(); }
 
 void framelog_write_record(int status, const char* reason) {
+    if (!opened) return;
     if (!reason) reason = "";
     framelog_printf("X %ld status %d %s", (long)port_frames, status, reason);
     if (log_file) {
         log_file = nullptr;
         if (int error = output_file_close(&log_output))
-            port_log("framelog: --log %s: write error: %s", log_output.path, strerror(error));
+            port_log("framelog: --log %s: write error: %s; the lines before it are kept", log_path, strerror(error));
     }
-    if (record_output.stream) write_record(status, reason);
+    if (record_path) write_record(status, reason);
 }
 
 void framelog_state(state_stream* s) {

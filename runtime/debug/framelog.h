@@ -6,17 +6,15 @@
 
 struct state_stream;
 
-// Either path may be nullptr. Opened with the options, before the disc is read: false when a
-// path cannot be written, after the option error's line on stderr ("port: --log PATH: its
-// folder does not exist"), with nothing left open. Each file keeps its previous contents until
-// the run ends: the log's lines take its place at any end, the record only at the orderly exit.
-bool framelog_open(const char* log_path, const char* record_path);
-// Both files given up, each as it was before the run: a start-up that ends before the game.
-void framelog_discard();
-// From the game's start on: a run that ends by a signal (a crash, the watchdog, a second stop
-// signal) puts the log's lines so far in its place. Before it, such an end gives the log up as
-// framelog_discard does: the start-up ran no frame to log.
-void framelog_keep_when_abandoned();
+// Either path may be nullptr. Checked with the options, before the disc is read, changing
+// nothing at either path: false when a path cannot be written, after the option error's line on
+// stderr ("port: --log PATH: its folder does not exist").
+bool framelog_check(const char* log_path, const char* record_path);
+// Right before the first frame, when nothing can refuse the start any more: the log is opened at
+// its path, emptied, and written line by line as the run goes, so that what was written stays
+// at any end of the run; the record is written whole at the orderly exit. False after the line
+// on stderr when the log cannot be opened now. Before it, an exit writes neither file.
+bool framelog_open();
 void framelog_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void framelog_frame();
 // name is nullptr for a data file.
@@ -31,7 +29,8 @@ const uint8_t* framelog_gamestate_copy();
 void framelog_gamestate_sha1(char sha1[41], char stable_sha1[41]);
 // The state of the console library's random generator; nothing in the game program asks for it.
 uint32_t framelog_random_index();
-// The X line, then the record; failures to put either in place are logged, not fatal.
+// The X line, then the record; failures of either are logged, not fatal. Nothing before
+// framelog_open.
 void framelog_write_record(int status, const char* reason);
 void framelog_state(state_stream* s);
 

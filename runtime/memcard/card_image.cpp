@@ -79,35 +79,6 @@ void describe_size(int fd, size_t got, char* out, size_t size) {
         snprintf(out, size, "more than %d bytes", CARD_IMAGE_SIZE);
 }
 
-// The folder that holds path: "." for a bare name.
-void folder_of(const char* path, char* out, size_t size) {
-    const char* slash = sys_path_last_separator(path);
-    if (!slash) {
-        snprintf(out, size, ".");
-        return;
-    }
-    size_t length = slash == path ? 1 : (size_t)(slash - path);
-    snprintf(out, size, "%.*s", (int)length, path);
-}
-
-bool same_folder_and_name(const char* a, const char* b) {
-    char folder_a[4096], folder_b[4096];
-    folder_of(a, folder_a, sizeof folder_a);
-    folder_of(b, folder_b, sizeof folder_b);
-    const char* slash_a = sys_path_last_separator(a);
-    const char* slash_b = sys_path_last_separator(b);
-    if (strcmp(slash_a ? slash_a + 1 : a, slash_b ? slash_b + 1 : b) != 0) return false;
-    struct stat sa, sb;
-    if (stat(folder_a, &sa) != 0 || stat(folder_b, &sb) != 0) return strcmp(folder_a, folder_b) == 0;
-    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-bool same_file(const char* a, const char* b) {
-    struct stat sa, sb;
-    if (stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino) return true;
-    return same_folder_and_name(a, b);
-}
-
 enum card_open : int { CARD_OPENED, CARD_MISSING, CARD_BUSY, CARD_NOT_A_FILE };
 
 // Opens the card file and locks it. The lock is checked against the name afterwards: a game
@@ -206,7 +177,7 @@ enum card_made : int { CARD_MADE, CARD_FOUND, CARD_FOLDER_HELD };
 // own: the second finds the first one's (CARD_FOUND).
 card_made create_locked(card_holder* h, int shown, const char* path) {
     char final_path[DURABLE_PATH_SIZE], folder[DURABLE_PATH_SIZE];
-    folder_of(durable_final_path(path, final_path, sizeof final_path) ? final_path : path, folder, sizeof folder);
+    sys_path_folder(durable_final_path(path, final_path, sizeof final_path) ? final_path : path, folder, sizeof folder);
     const int folder_fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_fd >= 0 && !lock_folder(folder_fd, shown, path, folder)) {
         close(folder_fd);
@@ -380,16 +351,4 @@ void memcard_finish() {
                  "keeps its last saved state",
                  slot + 1, h->path);
     }
-}
-
-// Each path is taken where its links lead, to a target that does not exist yet too: that is
-// the file its card's saves replace.
-bool memcard_paths_clash(const char* path1, const char* path2) {
-    char final1[DURABLE_PATH_SIZE], final2[DURABLE_PATH_SIZE];
-    if (durable_final_path(path1, final1, sizeof final1)) path1 = final1;
-    if (durable_final_path(path2, final2, sizeof final2)) path2 = final2;
-    char temp1[DURABLE_PATH_SIZE + 32], temp2[DURABLE_PATH_SIZE + 32];
-    if (!durable_temp_path(path1, temp1, sizeof temp1) || !durable_temp_path(path2, temp2, sizeof temp2))
-        return same_file(path1, path2);
-    return same_file(path1, path2) || same_file(temp1, path2) || same_file(path1, temp2);
 }

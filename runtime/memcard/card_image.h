@@ -14,7 +14,3 @@ bool memcard_open(int slot, const char* path);
 // At an orderly exit: a sequence of changes still held (a save being written) is given up, and
 // the card file stays as it was before it.
 void memcard_finish();
-// True when the two slots' paths name one file, or one path is the other's temporary file
-// (by device and inode, or by folder and name for a file that does not exist yet), each path
-// taken where its symbolic links lead.
-bool memcard_paths_clash(const char* path1, const char* path2);

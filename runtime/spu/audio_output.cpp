@@ -2,6 +2,8 @@
 // pacing (rate nudges, drops and silence refills), mute, pause and the run's statistics.
 #include "runtime/spu/audio_output.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -30,8 +32,9 @@ struct audio_output {
     bool fast_forward, settings_mute, muted;
     output_file wav_file;
     FILE* wav; // wav_file's stream while the WAV is open
-    uint64_t wav_bytes;
+    uint64_t wav_bytes; // whole frames in the file, which its header names
     bool wav_full_warned;
+    bool wav_failed; // a write failed: the run ends on that fatal error
     audio_queue_stats window, run;
     int64_t ratio_changes, refills, silence_frames, drops, dropped_frames, muted_vsyncs;
 };
@@ -55,25 +58,35 @@ void put_le16(uint8_t* p, uint16_t v) {
     p[1] = (uint8_t)(v >> 8);
 }
 
-// One fault is one fatal error: the file is given up (a regular one stays as it was) before
-// the exit, which then has no WAV to finish.
-[[noreturn]] void give_up_wav(const char* what, int error) {
-    out.wav = nullptr;
-    output_file_discard(&out.wav_file);
-    port_fatal("audio: --wav %s: %s: %s", out.wav_file.path, what, strerror(error));
+// One fault is one fatal error: the exit that follows finishes the header of the frames that
+// were written and says nothing more of the fault.
+[[noreturn]] void wav_write_failed(int error) {
+    out.wav_failed = true;
+    port_fatal("audio: --wav %s: cannot write: %s", out.wav_file.path, strerror(error ? error : EIO));
+}
+
+// The header of the frames written so far, in place; false with errno set.
+bool rewrite_header() {
+    uint8_t header[44];
+    audio_wav_header(header, (uint32_t)out.wav_bytes);
+    errno = 0;
+    return pwrite(fileno(out.wav), header, 44, 0) == 44;
 }
 
 void write_wav(int32_t n) {
-    if (!out.wav || out.wav_full_warned) return;
+    if (!out.wav || out.wav_failed || out.wav_full_warned) return;
     if (!audio_wav_fits(out.wav_bytes, n)) {
         port_log("audio: --wav %s: a WAV holds at most 4 GB (6.7 hours); the rest is not written", out.wav_file.path);
         out.wav_full_warned = true;
         return;
     }
     for (int32_t i = 0; i < 2 * n; i++) put_le16(&staging[2 * i], (uint16_t)mix_buffer[i]);
-    size_t bytes = 4 * (size_t)n;
-    if (fwrite(staging, 1, bytes, out.wav) != bytes) give_up_wav("cannot write", errno);
-    out.wav_bytes += bytes;
+    const size_t bytes = 4 * (size_t)n;
+    errno = 0;
+    const size_t written = fwrite(staging, 1, bytes, out.wav);
+    out.wav_bytes += written - written % 4;
+    if (written != bytes) wav_write_failed(errno);
+    if (output_file_rewritable(&out.wav_file) && !rewrite_header()) wav_write_failed(errno);
 }
 
 void queue(const void* data, int32_t bytes) {
@@ -156,14 +169,20 @@ void set_muted() {
 
 const char* ratio_text(int32_t state) { return state > 0 ? "1.002" : (state < 0 ? "0.998" : "1"); }
 
+// At the exit: a fault here is one line of the run's end, not a second fatal error. A pipe's
+// header cannot be rewritten, and needs not be: it named the largest size.
 void finish_wav() {
     if (!out.wav) return;
-    uint8_t header[44];
-    audio_wav_header(header, (uint32_t)out.wav_bytes);
-    if (fseek(out.wav, 0, SEEK_SET) != 0 || fwrite(header, 1, 44, out.wav) != 44)
-        give_up_wav("cannot finish the header", errno);
+    int error = 0;
+    if (output_file_rewritable(&out.wav_file) && !rewrite_header()) error = errno ? errno : EIO;
     out.wav = nullptr;
-    if (int error = output_file_close(&out.wav_file)) give_up_wav("cannot finish the header", error);
+    const int closed = output_file_close(&out.wav_file);
+    if (out.wav_failed) return;
+    if (!error) error = closed;
+    if (error) {
+        port_log("audio: --wav %s: cannot finish the header: %s", out.wav_file.path, strerror(error));
+        return;
+    }
     port_log("audio: --wav %s: %lld vsyncs, %llu frames (%.2f s)", out.wav_file.path, (long long)out.vsyncs,
              (unsigned long long)(out.wav_bytes / 4), (double)(out.wav_bytes / 4) / AUDIO_RATE_HZ);
 }
@@ -251,28 +270,33 @@ void audio_log_stats(const char* label, const audio_queue_stats* s) {
              frames_ms((double)out.silence_frames), (long)out.drops, frames_ms((double)out.dropped_frames));
 }
 
-bool audio_wav_open(int open_device, const char* wav_path) {
+bool audio_wav_check(const char* wav_path) {
+    char why[256];
+    if (output_file_prepare(&out.wav_file, wav_path, OUTPUT_AS_IT_GOES, "the path of a file to write the WAV to", why,
+                            sizeof why))
+        return true;
+    fprintf(stderr, "port: audio: --wav %s: cannot open: %s\n", wav_path, why);
+    return false;
+}
+
+bool audio_wav_open(int open_device) {
     out.rate = port_rate <= 0 ? 50 : (port_rate > AUDIO_RATE_HZ ? AUDIO_RATE_HZ : port_rate);
-    if (wav_path) {
+    if (out.wav_file.path) {
         char why[256];
-        if (!output_file_open(&out.wav_file, wav_path, "the path of a file to write the WAV to", why, sizeof why)) {
-            fprintf(stderr, "port: audio: --wav %s: cannot open: %s\n", wav_path, why);
+        if (!output_file_open(&out.wav_file, why, sizeof why)) {
+            fprintf(stderr, "port: audio: --wav %s: cannot open: %s\n", out.wav_file.path, why);
             return false;
         }
         out.wav = out.wav_file.stream;
+        // Unbuffered: the frames counted are the frames in the file, which its header names.
+        setvbuf(out.wav, nullptr, _IONBF, 0);
         uint8_t header[44];
-        audio_wav_header(header, 0);
-        if (fwrite(header, 1, 44, out.wav) != 44) give_up_wav("cannot write", errno);
+        audio_wav_header(header, output_file_rewritable(&out.wav_file) ? 0 : (uint32_t)AUDIO_WAV_MAX_DATA);
+        errno = 0;
+        if (fwrite(header, 1, 44, out.wav) != 44) wav_write_failed(errno);
     }
     if (open_device) audio_open_device();
     return true;
-}
-
-void audio_wav_keep_when_abandoned() { output_file_keep_when_abandoned(&out.wav_file); }
-
-void audio_wav_discard() {
-    out.wav = nullptr;
-    output_file_discard(&out.wav_file);
 }
 
 void audio_open_device() {
@@ -321,11 +345,13 @@ void audio_set_fast_forward(int on) {
     set_muted();
 }
 
+// The device that --mute kept shut opens when the settings unmute, also while fast-forward
+// mutes: it is then muted until fast-forward ends, as an open one is.
 void audio_apply_settings(int mute) {
-    bool was_muted = out.muted;
+    const bool unmuted = out.settings_mute && mute == 0;
     out.settings_mute = mute != 0;
     set_muted();
-    if (was_muted && !out.muted && !out.stream && port_window_open && !out.attempted) {
+    if (unmuted && !out.stream && port_window_open && !out.attempted) {
         port_log("audio: unmuted: the device opens");
         audio_open_device();
     }

@@ -30,15 +30,17 @@ constexpr int32_t AUDIO_SILENCE_PIECE = 2048;
 // The RIFF size field holds data size + 36 in 32 bits.
 constexpr uint64_t AUDIO_WAV_MAX_DATA = 4294967259ull;
 
-// Sets the rate; with a path, opens the WAV as the frame log is opened (output_file.h) and
-// writes its header; with open_device, opens the device. False when the path cannot be
-// written, after the line on stderr ("port: audio: --wav PATH: cannot open: its folder does
-// not exist"), with nothing left open.
-bool audio_wav_open(int open_device, const char* wav_path);
-// From the game's start on: a run that ends by a signal puts the frames so far in place.
-void audio_wav_keep_when_abandoned();
-// Gives the WAV up, which stays as it was: a start-up that ends before the game.
-void audio_wav_discard();
+// Checks the WAV's path as the frame log's is checked (output_file.h), changing nothing at it.
+// False when it cannot be written, after the line on stderr ("port: audio: --wav PATH: cannot
+// open: its folder does not exist").
+bool audio_wav_check(const char* wav_path);
+// Right before the first frame: sets the rate; opens the checked WAV, if any, at its path,
+// emptied, and writes its header; with open_device, opens the device. A WAV in a regular file
+// has its header rewritten with the frames written after every vsync, so that whatever ends
+// the run the file is a WAV of what was written; a pipe's header names the largest size (its
+// reader takes the data to its end). False after the line on stderr when the WAV cannot be
+// opened now.
+bool audio_wav_open(int open_device);
 void audio_open_device();
 void audio_on_vsync();
 void audio_set_fast_forward(int on);

@@ -16,6 +16,7 @@ namespace {
 
 output_file trace;
 FILE* trace_file; // trace's stream while the trace is open
+long flushed_tick; // the tick whose lines the stream may still hold
 long writes;
 long transfers;
 long transferred_bytes;
@@ -32,8 +33,17 @@ const char* const reverb_names[32] = {
     "dLSAME",  "dRSAME",  "mLDIFF",  "mRDIFF",  "mLCOMB3", "mRCOMB3", "mLCOMB4", "mRCOMB4",
     "dLDIFF",  "dRDIFF",  "mLAPF1",  "mRAPF1",  "mLAPF2",  "mRAPF2",  "vLIN",    "vRIN"};
 
-// Lines written inside the sound library's tick belong to the frame that tick prepares.
-long tick() { return (long)port_frames + (snd_in_tick() ? 1 : 0); }
+// Lines written inside the sound library's tick belong to the frame that tick prepares. A
+// frame's lines go to the file when the next frame's first line comes: a run that ends by a
+// signal that no handler sees (SIGKILL) loses at most the lines of the frame it was in.
+long tick() {
+    const long now = (long)port_frames + (snd_in_tick() ? 1 : 0);
+    if (now != flushed_tick) {
+        if (fflush(trace_file) != 0) output_file_failed(&trace);
+        flushed_tick = now;
+    }
+    return now;
+}
 
 void trace_register(uint32_t offset, uint16_t value) {
     uint32_t r = offset & 0x1FE;
@@ -88,27 +98,30 @@ void stop_tracing() {
 
 } // namespace
 
-bool spu_trace_open(const char* path) {
+bool spu_trace_check(const char* path) {
     char why[256];
-    if (!output_file_open(&trace, path, "the path of a file to write the SPU trace to", why, sizeof why)) {
-        fprintf(stderr, "port: --spu-trace %s: cannot write it: %s\n", path, why);
+    if (output_file_prepare(&trace, path, OUTPUT_AS_IT_GOES, "the path of a file to write the SPU trace to", why,
+                            sizeof why))
+        return true;
+    fprintf(stderr, "port: --spu-trace %s: cannot write it: %s\n", path, why);
+    return false;
+}
+
+bool spu_trace_open() {
+    char why[256];
+    if (!output_file_open(&trace, why, sizeof why)) {
+        fprintf(stderr, "port: --spu-trace %s: cannot write it: %s\n", trace.path, why);
         return false;
     }
     trace_file = trace.stream;
-    if (fputs("# quilmo spu trace v1\n# the PC port (port/), its frame as the tick\n", trace_file) == EOF)
+    if (fputs("# quilmo spu trace v1\n# the PC port (port/), its frame as the tick\n", trace_file) == EOF ||
+        fflush(trace_file) != 0)
         output_file_failed(&trace);
+    flushed_tick = (long)port_frames;
     writes = transfers = transferred_bytes = 0;
     spu_set_write_hook(on_write);
     snd_set_log_sink(on_call);
     return true;
-}
-
-void spu_trace_keep_when_abandoned() { output_file_keep_when_abandoned(&trace); }
-
-void spu_trace_discard() {
-    if (!trace_file) return;
-    stop_tracing();
-    output_file_discard(&trace);
 }
 
 void spu_trace_close() {
@@ -117,5 +130,6 @@ void spu_trace_close() {
     if (fprintf(trace.stream, "# ticks %ld, writes %ld, dma blocks %ld (%ld bytes)\n", (long)port_frames, writes,
                 transfers, transferred_bytes) < 0)
         output_file_failed(&trace);
-    if (int error = output_file_close(&trace)) port_log("--spu-trace %s: cannot write it: %s", trace.path, strerror(error));
+    if (int error = output_file_close(&trace))
+        port_log("--spu-trace %s: cannot write it: %s; the lines before it are kept", trace.path, strerror(error));
 }

@@ -2,16 +2,15 @@
 // sound library's call lines, one text line each, ticked by the port's frame counter.
 #pragma once
 
-// Opens the file as the frame log's is opened (output_file.h) and installs the SPU hook and
-// the sound library's log sink. False when the path cannot be written, after the line on
-// stderr ("port: --spu-trace PATH: cannot write it: its folder does not exist"), with
-// nothing left open.
-bool spu_trace_open(const char* path);
-// From the game's start on: a run that ends by a signal puts the lines so far in place.
-void spu_trace_keep_when_abandoned();
-// Removes both and gives the file up, which stays as it was: a start-up that ends before the
-// game.
-void spu_trace_discard();
-// Removes both, writes the closing line and puts the file in place; a failure is logged
-// ("--spu-trace PATH: cannot write it: REASON"). Nothing without a trace.
+// Checks the path as the frame log's is checked (output_file.h), changing nothing at it. False
+// when it cannot be written, after the line on stderr ("port: --spu-trace PATH: cannot write
+// it: its folder does not exist").
+bool spu_trace_check(const char* path);
+// Right before the first frame: opens the checked file at its path, emptied, and installs the SPU
+// hook and the sound library's log sink. The lines are written as they come, each frame's
+// flushed when the next one begins, so that what was written stays at any end of the run. False
+// after the line on stderr when the file cannot be opened now.
+bool spu_trace_open();
+// Removes both, writes the closing line and closes the file; a failure is logged ("--spu-trace
+// PATH: cannot write it: REASON; the lines before it are kept"). Nothing without a trace.
 void spu_trace_close();

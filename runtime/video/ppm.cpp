@@ -16,7 +16,8 @@ const char* const wanted = "the path of a file to write the screenshot to";
 int ppm_write(const char* path, const uint32_t* pixels, int width, int height, char* why, size_t why_size) {
     char reason[256];
     output_file o;
-    if (!output_file_open(&o, path, wanted, reason, sizeof reason)) {
+    if (!output_file_prepare(&o, path, OUTPUT_WHOLE, wanted, reason, sizeof reason) ||
+        !output_file_open(&o, reason, sizeof reason)) {
         if (why) snprintf(why, why_size, "%s", reason);
         return 0;
     }
@@ -44,5 +45,5 @@ int ppm_write(const char* path, const uint32_t* pixels, int width, int height, c
 }
 
 int ppm_path_check(const char* path, char* why, size_t why_size) {
-    return output_file_check(path, wanted, why, why_size);
+    return output_file_check(path, OUTPUT_WHOLE, wanted, why, why_size);
 }

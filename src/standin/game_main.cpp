@@ -5,12 +5,14 @@
 // Tests write that word through the game view (debug channel, scripts) or plan commands
 // with QLM_STANDIN_PLAN="FRAME:COMMAND[:ARGUMENT],...", where COMMAND is one of overlay,
 // data, halt, unimplemented, spin, miss, return, stage, file, map, fibers, sound, picture,
-// texture, card.
+// texture, card, noflush.
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "game_data.h"
 #include "runtime/core/arena.h"
+#include "runtime/core/durable_file.h"
 #include "runtime/core/fibers.h"
 #include "runtime/core/game_sections.h"
 #include "runtime/core/log.h"
@@ -52,7 +54,7 @@ const struct {
     {"unimplemented", STANDIN_UNIMPLEMENTED}, {"spin", STANDIN_SPIN}, {"miss", STANDIN_RESOLVE_MISS},
     {"return", STANDIN_RETURN}, {"stage", STANDIN_SET_STAGE}, {"file", STANDIN_SET_FILE}, {"map", STANDIN_SET_MAP},
     {"fibers", STANDIN_FIBERS}, {"sound", STANDIN_SOUND}, {"picture", STANDIN_PICTURE},
-    {"texture", STANDIN_TEXTURE}, {"card", STANDIN_CARD},
+    {"texture", STANDIN_TEXTURE}, {"card", STANDIN_CARD}, {"noflush", STANDIN_NO_FOLDER_FLUSH},
 };
 
 int32_t command_by_name(const char* name, size_t length) {
@@ -195,6 +197,9 @@ void act_on(int32_t command, int32_t argument) {
     case STANDIN_PICTURE: show_picture(); break;
     case STANDIN_TEXTURE: draw_texture(); break;
     case STANDIN_CARD: MemCardCreateFile(0, "STANDIN", 1); break;
+    case STANDIN_NO_FOLDER_FLUSH:
+        durable_step_hook = [](durable_step step, const durable_file*) { return step == DURABLE_STEP_FOLDER ? EIO : 0; };
+        break;
     default: break;
     }
 }

@@ -29,6 +29,7 @@ enum standin_command : int32_t {
     STANDIN_PICTURE,        // shows a 320 x 240 display and draws a picture into it every frame
     STANDIN_TEXTURE,        // uploads a 4-bit texture and draws it as a sprite every frame
     STANDIN_CARD,           // a one-block file made on slot 1's card: a save's first change, held a while
+    STANDIN_NO_FOLDER_FLUSH, // from now a file replaced whole finds that its folder cannot be flushed
 };
 
 void game_main();

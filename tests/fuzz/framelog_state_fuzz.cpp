@@ -19,7 +19,8 @@ std::string record_path;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_allow_refusals();
     record_path = fuzz_scratch_dir() + "/record.json";
-    framelog_open(nullptr, record_path.c_str());
+    framelog_check(nullptr, record_path.c_str());
+    framelog_open();
     return 0;
 }
 

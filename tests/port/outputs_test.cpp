@@ -1,21 +1,31 @@
 // The files a run writes to paths the user names (the frame log, the run record, the WAV, the
 // SPU trace, the screenshots) met as a user meets them: a FIFO, a full device, a file-size
-// limit, a stop signal while one is created. Each fault is one line with its reason, at most
-// one fatal error, and no temporary file left.
+// limit, a pipe, a SIGKILL, an output over another file, a start refused before its first
+// frame. Each fault is one line with its reason, at most one fatal error, and no temporary file
+// left.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "runtime/spu/audio_output.h"
+#include "support/debug_client.h"
 #include "support/test_support.h"
 
 namespace { namespace QLM_UNIT {
@@ -31,19 +41,23 @@ std::vector<std::string> temporary_files(const std::string& dir) {
     return temps;
 }
 
+// The WAV's header: the data size it names.
+uint32_t wav_data_size(const std::vector<uint8_t>& wav) {
+    return wav.size() < 44 ? 0 : (uint32_t)(wav[40] | wav[41] << 8 | wav[42] << 16 | (uint32_t)wav[43] << 24);
+}
+
 // The game program with no cards, its crash reports in dir.
 std::vector<std::string> game_args(const std::string& dir, std::vector<std::string> args) {
     args.insert(args.end(), {"--memcard1", "none", "--memcard2", "none", "--crash-dir", dir});
     return args;
 }
 
-// The game program under a file-size limit of blocks (the shell's ulimit -f), set on the
-// child alone.
-program_run run_limited(int blocks, const std::vector<std::string>& args) {
-    std::vector<std::string> shell = {"-c", "ulimit -f " + std::to_string(blocks) + " && exec \"$0\" \"$@\"",
-                                      QLM_GAME_BINARY};
+// A program under a file-size limit of blocks (the shell's ulimit -f), set on the child alone.
+program_run run_limited(int blocks, const char* binary, const std::vector<std::string>& args,
+                        const std::vector<std::string>& env) {
+    std::vector<std::string> shell = {"-c", "ulimit -f " + std::to_string(blocks) + " && exec \"$0\" \"$@\"", binary};
     shell.insert(shell.end(), args.begin(), args.end());
-    return run_program_within(HANG_SECONDS, "/bin/sh", shell);
+    return run_program_within(HANG_SECONDS, "/bin/sh", shell, env);
 }
 
 // A screenshot is written on its frame: a FIFO that no program reads is refused then, at
@@ -105,33 +119,43 @@ TEST(Outputs, ALogRecordAndTraceOnAFullDeviceNameTheReason) {
         game_args(dir, {"--log", "/dev/full", "--record", "/dev/full", "--spu-trace", "/dev/full", "--max-frames", "3"}));
     ASSERT_FALSE(run.hung) << run.err;
     EXPECT_EQ(run.exit_status, 0) << run.err;
-    for (const char* line : {"port: framelog: --log /dev/full: write error: No space left on device",
-                             "port: framelog: --record /dev/full: write error: No space left on device",
-                             "port: --spu-trace /dev/full: cannot write it: No space left on device"})
+    for (const char* line :
+         {"port: framelog: --log /dev/full: write error: No space left on device; the lines before it are kept",
+          "port: framelog: --record /dev/full: write error: No space left on device",
+          "port: --spu-trace /dev/full: cannot write it: No space left on device; the lines before it are kept"})
         EXPECT_TRUE(has_line(run.err, line)) << line << "\nin\n" << run.err;
     EXPECT_TRUE(has_line(run.err, "port: exit 0 after 3 frame(s): frame cap")) << run.err;
 }
 
 // Past the file-size limit a write fails as on a full disk: each file's own line with the
-// real reason, its temporary file removed, the file at its path as it was. Before, the
-// process ended by SIGXFSZ with no line and left the temporary file.
+// real reason and no temporary file. A file replaced whole stays as it was; a file written as
+// the run goes keeps what was written up to the limit. Before, the process ended by SIGXFSZ
+// with no line and left the temporary file.
 TEST(Outputs, PastTheFileSizeLimitEveryFileFailsAsOnAFullDisk) {
+    enum left : int { NO_CARD, AS_IT_WAS, THE_LOGS_LINES, THE_TRACES_LINES, A_WAV_OF_WHAT_WAS_WRITTEN };
     struct limited_case {
         const char* shows;
         std::vector<std::string> args; // NAME stands for the file's path
         int status;
         std::string line; // NAME stands for the file's path
+        left file;
+        const char* binary = QLM_GAME_BINARY;
+        std::vector<std::string> env = {};
     };
     // 64 blocks: 32 KB with dash's ulimit, 64 KB with bash's; a card is 128 KB, a picture 225.
     const limited_case cases[] = {
         {"a new card, written at the start", {"--memcard1", "NAME", "--max-frames", "2"}, 1,
-         "port: fatal: memcard 1: cannot create NAME: cannot write the new file beside it: File too large"},
+         "port: fatal: memcard 1: cannot create NAME: cannot write the new file beside it: File too large", NO_CARD},
         {"a frame log that grows past it", {"--log", "NAME", "--max-frames", "3000"}, 0,
-         "port: framelog: --log NAME: write error: File too large"},
+         "port: framelog: --log NAME: write error: File too large; the lines before it are kept", THE_LOGS_LINES},
         {"a screenshot", {"--screenshot", "2:NAME", "--max-frames", "5"}, 1,
-         "port: fatal: screenshot: cannot write NAME: File too large"},
+         "port: fatal: screenshot: cannot write NAME: File too large", AS_IT_WAS},
         {"a WAV that grows past it", {"--wav", "NAME", "--max-frames", "100"}, 1,
-         "port: fatal: audio: --wav NAME: cannot write: File too large"},
+         "port: fatal: audio: --wav NAME: cannot write: File too large", A_WAV_OF_WHAT_WAS_WRITTEN},
+        // The stand-in's sound writes some 360 bytes of trace a frame.
+        {"an SPU trace that grows past it", {"--spu-trace", "NAME", "--max-frames", "600"}, 0,
+         "port: --spu-trace NAME: cannot write it: File too large; the lines before it are kept", THE_TRACES_LINES,
+         QLM_STANDIN_BINARY, {"QLM_STANDIN_PLAN=2:sound"}},
     };
     for (const limited_case& c : cases) {
         SCOPED_TRACE(c.shows);
@@ -140,24 +164,42 @@ TEST(Outputs, PastTheFileSizeLimitEveryFileFailsAsOnAFullDisk) {
             for (size_t at; (at = text.find("NAME")) != std::string::npos;) text.replace(at, 4, path);
             return text;
         };
-        const bool card = c.args[0] == "--memcard1";
+        const bool card = c.file == NO_CARD;
         if (!card) std::ofstream(path) << "before the run\n";
         std::vector<std::string> args;
         for (const std::string& arg : c.args) args.push_back(named(arg));
         args.insert(args.end(), {"--crash-dir", crash_dir});
         if (!card) args.insert(args.end(), {"--memcard1", "none"});
         args.insert(args.end(), {"--memcard2", "none"});
-        const program_run run = run_limited(64, args);
+        const program_run run = run_limited(64, c.binary, args, c.env);
         ASSERT_FALSE(run.hung) << run.err;
         EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << "\n" << run.err;
         EXPECT_EQ(run.exit_status, c.status) << run.err;
         EXPECT_TRUE(has_line(run.err, named(c.line))) << named(c.line) << "\nin\n" << run.err;
         EXPECT_EQ(count_lines_containing(run.err, "port: fatal: "), c.status == 1 ? 1 : 0) << run.err;
+        EXPECT_EQ(count_lines_containing(run.err, "port: crash report: "), c.status == 1 ? 1 : 0) << run.err;
         EXPECT_EQ(temporary_files(dir), std::vector<std::string>{});
-        if (card)
-            EXPECT_EQ(names_in_folder(dir), std::vector<std::string>{}) << "no card is made";
-        else
-            EXPECT_EQ(read_text(path), "before the run\n") << "the file stays as it was";
+        const std::vector<uint8_t> bytes = read_file_bytes(path);
+        const std::string text(bytes.begin(), bytes.end());
+        switch (c.file) {
+        case NO_CARD: EXPECT_EQ(names_in_folder(dir), std::vector<std::string>{}) << "no card is made"; break;
+        case AS_IT_WAS: EXPECT_EQ(text, "before the run\n") << "the file stays as it was"; break;
+        case THE_LOGS_LINES:
+            EXPECT_EQ(text.rfind("# quilmo port frame log 1 (port/README.md)\nF 1 st ", 0), 0u) << text.substr(0, 200);
+            EXPECT_GE(bytes.size(), 32u * 1024u) << "the lines up to the limit";
+            break;
+        case THE_TRACES_LINES:
+            EXPECT_EQ(text.rfind("# quilmo spu trace v1\n# the PC port (port/), its frame as the tick\n# 2 call SsInit()\n", 0),
+                      0u)
+                << text.substr(0, 200);
+            EXPECT_GE(bytes.size(), 32u * 1024u) << "the lines up to the limit";
+            break;
+        case A_WAV_OF_WHAT_WAS_WRITTEN:
+            ASSERT_GE(bytes.size(), 32u * 1024u) << "the frames up to the limit";
+            EXPECT_EQ(text.substr(0, 4), "RIFF");
+            EXPECT_EQ(wav_data_size(bytes), (bytes.size() - 44) / 4 * 4) << "its header names the whole frames written";
+            break;
+        }
     }
 }
 
@@ -186,14 +228,17 @@ std::string sleeps_in(pid_t pid) { return read_text("/proc/" + std::to_string(pi
 // The creation stands still at the open of the temporary name, which is a FIFO here: its open
 // waits for a reader, as a slow file system's would for the disk. A stop signal then ends the
 // start-up, and the name the open was making is removed with the other files being replaced.
-TEST(Outputs, AStopSignalWhileTheLogIsCreatedLeavesNoTemporaryFile) {
-    const std::string dir = make_scratch_dir(), log = dir + "/frames.log", output = make_scratch_dir() + "/output";
+// A new card is the file the start-up makes so; the outputs are opened only after it.
+TEST(Outputs, AStopSignalWhileANewCardIsCreatedLeavesNoTemporaryFile) {
+    const std::string dir = make_scratch_dir(), card = dir + "/new.mcd", output = make_scratch_dir() + "/output";
     // The shell's process id is the game's after its exec, and so is the temporary name's.
-    const pid_t pid = start_program({"/bin/sh", "-c", "mkfifo \"$1.tmp$$\" && exec \"$0\" --log \"$1\" --max-frames 2",
-                                     QLM_GAME_BINARY, log},
+    const pid_t pid = start_program({"/bin/sh", "-c",
+                                     "mkfifo \"$1.tmp$$\" && exec \"$0\" --memcard1 \"$1\" --memcard2 none "
+                                     "--log \"$2\" --max-frames 2",
+                                     QLM_GAME_BINARY, card, dir + "/frames.log"},
                                     output);
     ASSERT_GT(pid, 0);
-    const std::string temp = log + ".tmp" + std::to_string(pid);
+    const std::string temp = card + ".tmp" + std::to_string(pid);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(HANG_SECONDS);
     int status = 0;
     bool ended = false;
@@ -209,7 +254,345 @@ TEST(Outputs, AStopSignalWhileTheLogIsCreatedLeavesNoTemporaryFile) {
     }
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM)
         << "status " << status << "\n" << read_text(output);
-    EXPECT_EQ(names_in_folder(dir), std::vector<std::string>{}) << "neither the log nor " << temp << " is left";
+    EXPECT_EQ(names_in_folder(dir), std::vector<std::string>{})
+        << "neither the card, nor " << temp << ", nor the log, which is opened after it";
+}
+
+// ---- an output over a file the run reads or keeps, or over another output
+
+// Every file in dir with its digest: what a refused run must leave as it was.
+std::vector<std::pair<std::string, std::string>> digests_in(const std::string& dir) {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const std::string& name : names_in_folder(dir)) {
+        const std::vector<uint8_t> bytes = read_file_bytes(dir + "/" + name);
+        files.emplace_back(name, sha1_text(bytes.data(), bytes.size()));
+    }
+    return files;
+}
+
+// A file of size bytes that is no text: a disc image's, a card's.
+void write_bytes(const std::string& path, size_t size) {
+    std::string bytes(size, '\0');
+    for (size_t i = 0; i < size; i++) bytes[i] = (char)(i * 131 + i / 977);
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Each output is compared with the files the run reads or keeps and with the other outputs,
+// where their links lead and by device and inode: one line names both options, and the run
+// ends with 64 before anything is written, so every file stays byte for byte.
+TEST(Outputs, AnOutputOverAFileTheRunReadsOrKeepsOrAnotherOutputIsRefused) {
+    const std::string dir = make_scratch_dir(), crash_dir = make_scratch_dir();
+    const std::string card = dir + "/card.mcd", game = dir + "/game.bin", cue = dir + "/game.cue";
+    const std::string track = dir + "/track02.bin", settings = dir + "/settings.json";
+    const std::string with_cards = dir + "/with-cards.json", script = dir + "/script.json";
+    const std::string hard = dir + "/hard.json", to_game = dir + "/link.bin", state = dir + "/run.state";
+    const std::string manifest = dir + "/manifest.json", x = dir + "/x";
+    write_bytes(card, 128 * 1024);
+    write_bytes(game, 300 * 1024);
+    write_bytes(track, 4 * 2352);
+    write_bytes(state, 1000);
+    std::ofstream(cue) << "FILE \"game.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
+                          "FILE \"track02.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n";
+    std::ofstream(settings) << "{\"schema\": 1, \"memcard1\": null, \"memcard2\": null}\n";
+    std::ofstream(with_cards) << "{\"schema\": 1}\n";
+    std::ofstream(script) << "{\"steps\": []}\n";
+    std::ofstream(manifest) << "{}\n";
+    ASSERT_EQ(link(script.c_str(), hard.c_str()), 0);
+    ASSERT_EQ(symlink("game.bin", to_game.c_str()), 0);
+    const std::string apart = " name one file: give each its own path";
+    const struct {
+        const char* shows;
+        std::vector<std::string> args;
+        std::string line;
+    } rows[] = {
+        {"a screenshot over card 1", {"--memcard1", card, "--screenshot", "5:" + card},
+         "port: --screenshot 5:" + card + " and --memcard1 " + card + " name one file: give --screenshot another path"},
+        {"the frame log over card 1", {"--memcard1", card, "--log", card},
+         "port: --log " + card + " and --memcard1 " + card + " name one file: give --log another path"},
+        {"the WAV over the disc", {"--disc", game, "--wav", game},
+         "port: --wav " + game + " and --disc " + game + " name one file: give --wav another path"},
+        {"the run record over the settings", {"--config", settings, "--record", settings},
+         "port: --record " + settings + " and --config " + settings + " name one file: give --record another path"},
+        {"the frame log and the run record on one file", {"--log", x, "--record", x},
+         "port: --log " + x + " and --record " + x + apart},
+        {"the SPU trace over a track the sheet names", {"--disc", cue, "--spu-trace", track},
+         "port: --spu-trace " + track + " and " + track + " (a track of --disc " + cue +
+             ") name one file: give --spu-trace another path"},
+        {"the WAV over a hard link of the script", {"--script", script, "--wav", hard},
+         "port: --wav " + hard + " and --script " + script + " name one file: give --wav another path"},
+        {"a renderer's screenshot over the disc a link names", {"--disc", to_game, "--gpu-screenshot", "3@64x48:" + game},
+         "port: --gpu-screenshot 3@64x48:" + game + " and --disc " + to_game +
+             " name one file: give --gpu-screenshot another path"},
+        {"a screenshot over the settings' card 1", {"--config", with_cards, "--screenshot", "5:" + dir + "/card1.mcd"},
+         "port: --screenshot 5:" + dir + "/card1.mcd and memcard1 " + dir +
+             "/card1.mcd (from the settings) name one file: give --screenshot another path"},
+        {"the frame log over the state loaded", {"--load-state", state, "--log", state},
+         "port: --log " + state + " and --load-state " + state + " name one file: give --log another path"},
+        {"the run record over the game data manifest", {"--game-data-manifest", manifest, "--record", manifest},
+         "port: --record " + manifest + " and --game-data-manifest " + manifest +
+             " name one file: give --record another path"},
+        {"a saved state and the WAV on one file", {"--save-state", "4:" + x, "--wav", x},
+         "port: --wav " + x + " and --save-state 4:" + x + apart},
+        {"the quick slot and the SPU trace on one file", {"--quick-state", x, "--spu-trace", x},
+         "port: --spu-trace " + x + " and --quick-state " + x + apart},
+        {"a screenshot and a renderer's screenshot on one file", {"--screenshot", "5:" + x, "--gpu-screenshot", "6:" + x},
+         "port: --screenshot 5:" + x + " and --gpu-screenshot 6:" + x + apart},
+        {"both card slots on one file", {"--memcard1", card, "--memcard2", dir + "/./card.mcd"},
+         "port: --memcard1 " + card + " and --memcard2 " + dir + "/./card.mcd" + apart},
+    };
+    const auto before = digests_in(dir);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.shows);
+        std::vector<std::string> args = r.args;
+        args.insert(args.end(), {"--crash-dir", crash_dir, "--max-frames", "10"});
+        const program_run run = run_program_within(HANG_SECONDS, QLM_GAME_BINARY, args);
+        ASSERT_FALSE(run.hung) << run.err;
+        EXPECT_EQ(run.exit_status, 64) << run.err;
+        EXPECT_TRUE(has_line(run.err, r.line)) << r.line << "\nin\n" << run.err;
+        EXPECT_EQ(count_lines_containing(run.err, "name one file"), 1) << run.err;
+        EXPECT_EQ(digests_in(dir), before) << "every file as it was, and no new one";
+        EXPECT_EQ(names_in_folder(crash_dir), std::vector<std::string>{}) << "no crash report";
+    }
+}
+
+// A state file both loaded and saved, and one option repeated on one path, are what the user
+// means: the run goes on.
+TEST(Outputs, AStateLoadedAndSavedAndARepeatedOptionShareAFile) {
+    const std::string dir = make_scratch_dir(), state = dir + "/run.state", shot = dir + "/shot.ppm";
+    const program_run saved = run_program_within(
+        HANG_SECONDS, QLM_STANDIN_BINARY, {"--save-state", "3:" + state, "--save-state-exit", "--crash-dir", dir});
+    ASSERT_EQ(saved.exit_status, 0) << saved.err;
+    const std::vector<uint8_t> first = read_file_bytes(state);
+    const program_run run = run_program_within(HANG_SECONDS, QLM_STANDIN_BINARY,
+                                               {"--load-state", state, "--save-state", "6:" + state, "--screenshot",
+                                                "5:" + shot, "--screenshot", "7:" + shot, "--max-frames", "8",
+                                                "--crash-dir", dir});
+    ASSERT_FALSE(run.hung) << run.err;
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_NE(run.err.find("port: state: frame 3 loaded from " + state + " ("), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("port: state: frame 6 saved to " + state + " ("), std::string::npos) << run.err;
+    EXPECT_TRUE(has_line(run.err, "port: screenshot: frame 7, 320x240 -> " + shot)) << run.err;
+    EXPECT_FALSE(read_file_bytes(state) == first) << "saved over the state it loaded";
+}
+
+// ---- a start refused before its first frame
+
+// The files of an earlier run at the paths of this run's outputs.
+struct earlier_outputs {
+    std::string dir = make_scratch_dir();
+    std::string log = dir + "/frames.log", record = dir + "/run.json", wav = dir + "/run.wav",
+                trace = dir + "/spu.trace";
+    earlier_outputs() {
+        std::ofstream(log) << "# quilmo port frame log 1 (port/README.md)\nX 9 status 0 frame cap\n";
+        std::ofstream(record) << "{\"runner\": \"port\", \"status\": 0}\n";
+        write_bytes(wav, 44 + 4 * 882);
+        std::ofstream(trace) << "# quilmo spu trace v1\n# ticks 9, writes 0, dma blocks 0 (0 bytes)\n";
+    }
+    std::vector<std::string> args() const {
+        return {"--log", log, "--record", record, "--wav", wav, "--spu-trace", trace};
+    }
+};
+
+// Whatever ends a start before its first frame leaves every output of the earlier run byte for
+// byte: they are opened only when nothing can refuse the start any more.
+TEST(Outputs, ARefusedStartLeavesTheEarlierRunsOutputsAsTheyWere) {
+    const std::string dir = make_scratch_dir();
+    const std::string small_card = dir + "/small.mcd", not_json = dir + "/script.json", file = dir + "/file";
+    const std::string not_a_state = dir + "/junk.state", busy = dir + "/busy.sock";
+    write_bytes(small_card, 1000);
+    std::ofstream(not_json) << "not JSON\n";
+    std::ofstream(file) << "a file\n";
+    write_bytes(not_a_state, 500);
+    // A socket where another program listens, as another running game's channel.
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(busy.size(), sizeof address.sun_path) << "a scratch folder this deep cannot hold the socket";
+    memcpy(address.sun_path, busy.c_str(), busy.size() + 1);
+    ASSERT_EQ(bind(listener, (const sockaddr*)&address, sizeof address), 0) << strerror(errno);
+    ASSERT_EQ(listen(listener, 4), 0);
+    const struct {
+        const char* shows;
+        std::vector<std::string> args;
+        int status;
+        std::string line; // the start of a line of stderr
+    } rows[] = {
+        {"a card of another size", {"--memcard1", small_card}, 1,
+         "port: fatal: memcard 1: " + small_card + " is not a raw 128 KB card image (.mcd): 1000 bytes, not 131072"},
+        {"a debug socket's path that is a file", {"--debug", file}, 64,
+         "port: --debug " + file + ": a file, not a socket: it is kept; give the path for the debug channel's socket"},
+        {"a debug socket's path in a missing folder", {"--debug", dir + "/none/sock"}, 64,
+         "port: --debug " + dir + "/none/sock: its folder does not exist"},
+        {"a debug socket where another game listens", {"--debug", busy}, 64,
+         "port: exit 64 after 0 frame(s): --debug: " + busy + ": another running game listens on this socket"},
+        {"a missing disc", {"--disc", dir + "/none.bin"}, 1,
+         "port: fatal: disc: cannot open " + dir + "/none.bin: No such file or directory"},
+        {"a script that is not JSON", {"--script", not_json}, 1, "port: fatal: script " + not_json + ": "},
+        {"a state that is not one", {"--load-state", not_a_state}, 1,
+         "port: fatal: state: " + not_a_state + ": not a state file"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.shows);
+        const earlier_outputs earlier;
+        const std::string crash_dir = make_scratch_dir();
+        const auto before = digests_in(earlier.dir);
+        std::vector<std::string> args = earlier.args();
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        args.insert(args.end(), {"--crash-dir", crash_dir, "--max-frames", "10"});
+        if (r.args[0] != "--memcard1") args.insert(args.end(), {"--memcard1", "none"});
+        args.insert(args.end(), {"--memcard2", "none"});
+        const program_run run = run_program_within(HANG_SECONDS, QLM_GAME_BINARY, args);
+        ASSERT_FALSE(run.hung) << run.err;
+        EXPECT_EQ(run.exit_status, r.status) << run.err;
+        EXPECT_NE(("\n" + run.err).find("\n" + r.line), std::string::npos) << r.line << "\nin\n" << run.err;
+        EXPECT_EQ(digests_in(earlier.dir), before) << "every earlier output byte for byte\n" << run.err;
+        EXPECT_EQ(names_in_folder(crash_dir).size(), r.status == 64 ? 0u : 1u) << "a crash report for a fatal error only";
+    }
+    close(listener);
+}
+
+// ---- written at their paths as the run goes
+
+// A run killed where no handler acts (SIGKILL: a harness's timeout, the out-of-memory killer)
+// leaves at each path what was written: the log's lines, a WAV whose header names the frames
+// written, the trace's lines; no temporary file, nothing for the next start to remove. While the
+// run goes, a reader of the path (tail -f) sees the lines as they come.
+TEST(Outputs, ARunKilledBySigkillLeavesWhatWasWrittenAtEachPath) {
+    const earlier_outputs out;
+    const std::vector<std::string> args = {"--log", out.log, "--wav", out.wav, "--spu-trace", out.trace};
+    debugged_program p(QLM_STANDIN_BINARY, args, {"QLM_STANDIN_PLAN=2:sound"});
+    const int fd = p.connect_client();
+    ASSERT_GE(fd, 0) << p.log();
+    ASSERT_EQ(frame_of(request(fd, R"({"op": "step", "frames": 9})")), 10) << p.log();
+    const std::string running = read_text(out.log);
+    EXPECT_EQ(running.rfind("# quilmo port frame log 1 (port/README.md)\nF 1 st ", 0), 0u) << running;
+    EXPECT_NE(running.find("\nF 10 st "), std::string::npos) << "the running game's lines at the path\n" << running;
+    ASSERT_EQ(kill(p.pid, SIGKILL), 0);
+    EXPECT_EQ(p.wait_exit(), -1);
+    close(fd);
+    const std::vector<std::string> names = {"frames.log", "run.json", "run.wav", "spu.trace"};
+    EXPECT_EQ(names_in_folder(out.dir), names) << "no temporary file";
+    const std::string log = read_text(out.log);
+    EXPECT_NE(log.find("\nF 10 st "), std::string::npos) << log;
+    EXPECT_EQ(log.back(), '\n') << "whole lines";
+    EXPECT_EQ(log.find("\nX "), std::string::npos) << log;
+    const std::vector<uint8_t> wav = read_file_bytes(out.wav);
+    ASSERT_GE(wav.size(), 44u);
+    EXPECT_EQ(std::string(wav.begin(), wav.begin() + 4), "RIFF");
+    EXPECT_EQ(wav_data_size(wav), wav.size() - 44) << "the header names every frame written";
+    EXPECT_GE(wav.size(), 44u + 9u * 882u * 4u) << "the frames of the vsyncs that ran";
+    const std::string trace = read_text(out.trace);
+    EXPECT_EQ(trace.rfind("# quilmo spu trace v1\n# the PC port (port/), its frame as the tick\n", 0), 0u) << trace;
+    EXPECT_NE(trace.find(" call SsInit()\n"), std::string::npos) << "the frames before the last\n" << trace;
+    // The next run writes over them, with nothing left to clear.
+    const program_run next = run_program_within(HANG_SECONDS, QLM_STANDIN_BINARY,
+                                                {"--log", out.log, "--wav", out.wav, "--spu-trace", out.trace,
+                                                 "--max-frames", "3"});
+    EXPECT_EQ(next.exit_status, 0) << next.err;
+    EXPECT_NE(read_text(out.log).find("\nX 3 status 0 frame cap\n"), std::string::npos) << read_text(out.log);
+    EXPECT_EQ(read_file_bytes(out.wav).size(), 44u + 3u * 882u * 4u);
+    EXPECT_EQ(names_in_folder(out.dir), names);
+}
+
+// ---- a WAV into a pipe
+
+// Reads the FIFO on a thread of its own, as a player of the WAV does: from the first bytes that
+// come to the end, or only the first stop_after bytes, and closes it then.
+struct fifo_reader {
+    std::string bytes;
+    std::thread thread;
+    explicit fifo_reader(const std::string& fifo, size_t stop_after = SIZE_MAX) {
+        // Open before the game starts, which refuses a FIFO that no program reads.
+        const int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        EXPECT_GE(fd, 0) << strerror(errno);
+        if (fd < 0) return;
+        thread = std::thread([this, fd, stop_after] {
+            // Until the game opens its end, a read would find the end of the pipe at once.
+            pollfd first = {fd, POLLIN, 0};
+            if (poll(&first, 1, (int)(HANG_SECONDS * 1000)) > 0 && fcntl(fd, F_SETFL, 0) == 0) {
+                char buffer[65536];
+                for (ssize_t n; bytes.size() < stop_after &&
+                                (n = read(fd, buffer, std::min(sizeof buffer, stop_after - bytes.size()))) > 0;)
+                    bytes.append(buffer, (size_t)n);
+            }
+            close(fd);
+        });
+    }
+    ~fifo_reader() { join(); }
+    void join() {
+        if (thread.joinable()) thread.join();
+    }
+};
+
+// A pipe's header cannot be rewritten, and needs not be: it names the largest size (RIFF
+// 0xFFFFFFFF, a stream of unknown length), so its reader takes the data to its end; the run
+// ends as it ends, its record saying so, with every frame in the pipe.
+TEST(Outputs, AWavIntoAPipeThatAProgramReadsEndsAsTheRunEnds) {
+    const std::string dir = make_scratch_dir(), fifo = dir + "/play.wav", record = dir + "/run.json";
+    const std::string crash_dir = make_scratch_dir();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fifo_reader reader(fifo);
+    const program_run run = run_program_within(
+        HANG_SECONDS, QLM_GAME_BINARY, game_args(crash_dir, {"--wav", fifo, "--record", record, "--max-frames", "5"}));
+    reader.join();
+    ASSERT_FALSE(run.hung) << run.err;
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(count_lines_containing(run.err, "fatal"), 0) << run.err;
+    EXPECT_TRUE(has_line(run.err, "port: audio: --wav " + fifo + ": 5 vsyncs, 4410 frames (0.10 s)")) << run.err;
+    EXPECT_NE(read_text(record).find("\"status\": 0,"), std::string::npos) << read_text(record);
+    EXPECT_EQ(names_in_folder(crash_dir), std::vector<std::string>{}) << "no crash report";
+    const std::vector<uint8_t> wav(reader.bytes.begin(), reader.bytes.end());
+    ASSERT_EQ(wav.size(), 44u + 5u * 882u * 4u);
+    uint8_t header[44];
+    audio_wav_header(header, (uint32_t)AUDIO_WAV_MAX_DATA);
+    EXPECT_EQ(std::vector<uint8_t>(wav.begin(), wav.begin() + 44), std::vector<uint8_t>(header, header + 44));
+    EXPECT_EQ(wav[4] & wav[5] & wav[6] & wav[7], 0xFF);
+}
+
+// A player closed while the game runs is a failed write of the WAV, with its reason, one fatal
+// error and one crash report, not a run ended by SIGPIPE with no word.
+TEST(Outputs, AWavWhosePipeReaderLeavesIsOneFatalErrorWithItsReason) {
+    const std::string dir = make_scratch_dir(), fifo = dir + "/play.wav", crash_dir = make_scratch_dir();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    fifo_reader reader(fifo, 44);
+    const program_run run = run_program_within(HANG_SECONDS, QLM_GAME_BINARY,
+                                               game_args(crash_dir, {"--wav", fifo, "--max-frames", "0"}));
+    reader.join();
+    ASSERT_FALSE(run.hung) << run.err;
+    EXPECT_EQ(reader.bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(run.signal, 0) << "not ended by SIGPIPE\n" << run.err;
+    EXPECT_EQ(run.exit_status, 1) << run.err;
+    EXPECT_EQ(count_lines_containing(run.err, "port: fatal: "), 1) << run.err;
+    EXPECT_TRUE(has_line(run.err, "port: fatal: audio: --wav " + fifo + ": cannot write: Broken pipe")) << run.err;
+    EXPECT_EQ(names_in_folder(crash_dir).size(), 1u) << "one crash report";
+}
+
+// One fault, one line: a screenshot in a folder removed while the game runs is the run's one
+// fatal error; the WAV in that folder, written at its path, is finished at the exit with no
+// second fatal error or crash report.
+TEST(Outputs, AScreenshotAndAWavInAFolderRemovedWhileTheGameRunsAreOneFault) {
+    const std::string dir = make_scratch_dir(), folder = dir + "/out", crash_dir = make_scratch_dir();
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    debugged_program p(QLM_STANDIN_BINARY,
+                       {"--screenshot", "6:" + folder + "/shot.ppm", "--wav", folder + "/run.wav", "--crash-dir",
+                        crash_dir},
+                       {});
+    const int fd = p.connect_client();
+    ASSERT_GE(fd, 0) << p.log();
+    ASSERT_EQ(frame_of(request(fd, R"({"op": "step", "frames": 2})")), 3) << p.log();
+    ASSERT_EQ(unlink((folder + "/run.wav").c_str()), 0);
+    ASSERT_EQ(rmdir(folder.c_str()), 0);
+    request(fd, R"({"op": "step", "frames": 10})");
+    EXPECT_EQ(p.wait_exit(), 1) << p.log();
+    close(fd);
+    const std::string log = p.log();
+    EXPECT_EQ(count_lines_containing(log, "port: fatal: "), 1) << log;
+    EXPECT_TRUE(has_line(log, "port: fatal: screenshot: cannot write " + folder + "/shot.ppm: its folder does not exist"))
+        << log;
+    EXPECT_EQ(count_lines_containing(log, "port: crash report: "), 1) << log;
+    EXPECT_EQ(names_in_folder(crash_dir).size(), 1u) << "one crash report";
+    EXPECT_TRUE(has_line(log, "port: exit 1 after 6 frame(s): fatal error")) << log;
 }
 
 }} // namespace

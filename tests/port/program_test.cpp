@@ -267,7 +267,7 @@ TEST(Program, ASecondStopSignalEndsTheRunAtOnce) {
     const int fd = p.connect_client();
     ASSERT_GE(fd, 0) << p.log();
     ASSERT_EQ(frame_of(request(fd, R"({"op": "step", "frames": 2})")), 3) << p.log();
-    ASSERT_EQ(names_in_folder(files.dir).size(), 6u) << "the log's, the record's and the save's temporary files beside the three";
+    ASSERT_EQ(names_in_folder(files.dir).size(), 4u) << "the save's temporary file beside the three";
     ASSERT_GT(p.pid, 0);
     ASSERT_EQ(kill(p.pid, SIGSTOP), 0);
     int status = 0;
@@ -288,11 +288,11 @@ TEST(Program, ASecondStopSignalEndsTheRunAtOnce) {
         << "no temporary file";
 }
 
-// A stop signal in the start-up, after the frame log and the run record were opened and before
-// the game runs, ends the process at once by that signal: the files it was replacing stay as
-// they were before the run (the start-up ran no frame), a card being created is not made, and
-// no temporary file stays. Each run is held there by the lock of its missing card's folder, which
-// the test holds: the game says that it waits for it.
+// A stop signal in the start-up, before the game runs, ends the process at once by that signal:
+// the frame log and the run record, which are opened only right before the first frame, stay as
+// they were before the run, a card being created is not made, and no temporary file stays. Each
+// run is held there by the lock of its missing card's folder, which the test holds: the game
+// says that it waits for it.
 TEST(Program, AStopSignalInTheStartUpLeavesTheFilesAsTheyWere) {
     for (const auto& r : stop_signals) {
         const earlier_files files;
@@ -302,11 +302,9 @@ TEST(Program, AStopSignalInTheStartUpLeavesTheFilesAsTheyWere) {
         debugged_program p(QLM_GAME_BINARY,
                            {"--log", files.log, "--record", files.record, "--memcard1", card, "--memcard2", "none"}, {});
         ASSERT_TRUE(p.shows_while_running(card_folder_waiting_line(card, files.dir))) << r.name << "\n" << p.log();
-        const std::string pid = std::to_string(p.pid);
-        ASSERT_EQ(names_in_folder(files.dir),
-                  (std::vector<std::string>{"card.mcd", "frames.log", "frames.log.tmp" + pid, "run.json",
-                                            "run.json.tmp" + pid}))
-            << r.name << ": the log and the record opened";
+        ASSERT_EQ(names_in_folder(files.dir), (std::vector<std::string>{"card.mcd", "frames.log", "run.json"}))
+            << r.name << ": the log and the record not opened yet";
+        EXPECT_EQ(read_file(files.log), files.old_log) << r.name;
         ASSERT_EQ(kill(p.pid, r.stop), 0);
         EXPECT_EQ(p.wait_exit(), -1) << r.name << ": ended by the signal\n" << p.log();
         folder.release();

@@ -127,8 +127,9 @@ TEST_F(UserPaths, TheDiscScriptAndManifestThatAreNoFileAreFatal) {
 }
 
 // The files the run writes (--log, --record, --wav, --spu-trace, and the screenshots' paths)
-// are checked with the options, before the disc is read: a disc that is a FIFO would otherwise
-// end the run first, with its own line.
+// and the debug channel's socket are checked with the options, before the disc is read: a disc
+// that is a FIFO would otherwise end the run first, with its own line. A refusal is a bad
+// option's: status 64 and no crash report.
 TEST_F(UserPaths, AnOutputThatCannotBeWrittenIsRefusedBeforeTheDisc) {
     const std::string log = "give the path of a file to write the frame log to";
     const std::string record = "give the path of a file to write the run record to";
@@ -138,7 +139,15 @@ TEST_F(UserPaths, AnOutputThatCannotBeWrittenIsRefusedBeforeTheDisc) {
     const std::string read_only = dir + "/read-only.wav";
     std::ofstream(read_only) << "before the run";
     ASSERT_EQ(chmod(read_only.c_str(), 0444), 0);
+    const std::string dangling = dir + "/dangling.log";
+    ASSERT_EQ(symlink((dir + "/none/frames.log").c_str(), dangling.c_str()), 0);
+    const std::string long_socket = dir + "/" + std::string(108, 's');
+    // The disc a FIFO of its own: an output on the disc's file would be refused as such.
+    const std::string disc_fifo = dir + "/disc-fifo";
+    ASSERT_EQ(mkfifo(disc_fifo.c_str(), 0600), 0);
     const path_case cases[] = {
+        {"a log through a link whose target's folder does not exist", {"--log", dangling}, 64,
+         "port: --log " + dangling + ": it links to " + dir + "/none/frames.log, whose folder does not exist"},
         {"a log in a missing folder", {"--log", dir + "/none/frames.log"}, 64,
          "port: --log " + dir + "/none/frames.log: its folder does not exist"},
         {"a record in a missing folder", {"--record", dir + "/none/run.json"}, 64,
@@ -169,16 +178,24 @@ TEST_F(UserPaths, AnOutputThatCannotBeWrittenIsRefusedBeforeTheDisc) {
          "port: screenshot: cannot write " + folder + ": a folder, not a file: " + shot},
         {"a renderer's screenshot in a missing folder", {"--gpu-screenshot", "5:" + dir + "/none/a.ppm"}, 64,
          "port: gpu screenshot: cannot write " + dir + "/none/a.ppm: its folder does not exist"},
+        {"a debug socket in a missing folder", {"--debug", dir + "/none/sock"}, 64,
+         "port: --debug " + dir + "/none/sock: its folder does not exist"},
+        {"a debug socket's path longer than a socket's may be", {"--debug", long_socket}, 64,
+         "port: --debug " + long_socket + ": a socket's path holds at most 107 bytes, this one " +
+             std::to_string(long_socket.size())},
+        {"a debug socket's path that is a file", {"--debug", read_only}, 64,
+         "port: --debug " + read_only + ": a file, not a socket: it is kept; give the path for the debug channel's socket"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
-        args.insert(args.end(), {"--disc", fifo, "--crash-dir", dir});
+        args.insert(args.end(), {"--disc", disc_fifo, "--crash-dir", dir});
         const program_run run = expect_refused({c.shows, args, c.status, c.line});
         EXPECT_EQ(run.err.find("disc:"), std::string::npos) << c.shows << ": the disc is not read\n" << run.err;
         EXPECT_EQ(names_in_folder(folder), std::vector<std::string>{}) << c.shows << ": nothing written into the folder";
+        EXPECT_EQ(count_lines_containing(run.err, "crash report"), 0) << c.shows << "\n" << run.err;
     }
     EXPECT_EQ(read_text(read_only), "before the run");
-    // The files opened before the one refused are given up, each as it was.
+    // The files checked before the one refused are not made.
     expect_refused({"a log, a trace and a WAV, then a screenshot in a missing folder",
                     {"--log", folder + "/run.log", "--spu-trace", folder + "/spu.trace", "--wav", folder + "/a.wav",
                      "--screenshot", "5:" + dir + "/none/a.ppm"},

@@ -162,30 +162,29 @@ TEST(DurableFile, FailuresLeaveTheOldFileAndNoTemporaryFile) {
 }
 
 // An end that skips the owners of the files being replaced (a second stop signal, a crash):
-// each one's temporary file goes and the file stays as it was, except a log's, whose lines so
-// far take its place. A file already committed is no longer known.
-TEST(DurableFile, AnAbruptEndGivesUpEveryOpenReplacementButALogs) {
+// each one's temporary file goes and the file stays as it was. A file already committed is no
+// longer known.
+TEST(DurableFile, AnAbruptEndGivesUpEveryOpenReplacement) {
     const std::string dir = make_scratch_dir();
-    for (const char* name : {"card", "log", "done"}) ASSERT_TRUE(disc_write_file(dir + "/" + name, std::string("old")));
-    durable_file card, log, done;
+    for (const char* name : {"card", "record", "done"})
+        ASSERT_TRUE(disc_write_file(dir + "/" + name, std::string("old")));
+    durable_file card, record, done;
     ASSERT_EQ(durable_open(&card, (dir + "/card").c_str(), 0666), DURABLE_OK);
-    ASSERT_EQ(durable_open(&log, (dir + "/log").c_str(), 0666), DURABLE_OK);
+    ASSERT_EQ(durable_open(&record, (dir + "/record").c_str(), 0666), DURABLE_OK);
     ASSERT_EQ(durable_write(&done, (dir + "/done").c_str(), "new", 3, 0666), DURABLE_OK);
-    durable_keep_when_abandoned(&log);
     fputs("half a save", card.out);
-    fputs("line 1\n", log.out);
+    fputs("{\"runner\"", record.out);
     fflush(card.out);
-    fflush(log.out);
+    fflush(record.out);
     durable_abandon_open_files();
-    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"card", "done", "log"}));
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"card", "done", "record"}));
     EXPECT_EQ(read_text(dir + "/card"), "old");
-    EXPECT_EQ(read_text(dir + "/log"), "line 1\n");
+    EXPECT_EQ(read_text(dir + "/record"), "old");
     EXPECT_EQ(read_text(dir + "/done"), "new");
     // The owners' own end afterwards only closes their streams.
     durable_discard(&card);
-    durable_discard(&log);
-    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"card", "done", "log"}));
-    EXPECT_EQ(read_text(dir + "/log"), "line 1\n");
+    durable_discard(&record);
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"card", "done", "record"}));
 }
 
 TEST(DurableFile, AWriteRemovesOnlyTheTemporaryFilesOfWritersThatAreGone) {

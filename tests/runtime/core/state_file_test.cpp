@@ -292,6 +292,26 @@ TEST_F(state_run, ASaveThatCannotBeWrittenIsFatalAndLeavesNoTemporaryFile) {
     EXPECT_EQ(files_named_like(dir, ".tmp"), 0);
 }
 
+// A file made read-only is kept, as a card or the settings file is, and the line says so.
+TEST_F(state_run, ASaveOverAReadOnlyFileSaysItIsReadOnly) {
+    const std::string path = dir + "/s.state";
+    write_file(path, "kept");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    expect_one_failed_save(run({"--save-state", "5:" + path}), path, "the file is read-only");
+    EXPECT_EQ(read_file(path), "kept");
+    EXPECT_EQ(files_named_like(dir, ".tmp"), 0);
+}
+
+// The whole state in its place is saved, even where its folder cannot be flushed afterwards.
+TEST_F(state_run, ASaveWhoseFolderCannotBeFlushedIsSaved) {
+    const std::string path = dir + "/s.state";
+    const program_run r = run({"--save-state", "5:" + path, "--save-state-exit"}, {"QLM_STANDIN_PLAN=1:noflush"});
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_NE(r.err.find("port: state: frame 5 saved to " + path + " ("), std::string::npos) << r.err;
+    EXPECT_TRUE(has_line(r.err, "port: exit 0 after 5 frame(s): state saved")) << r.err;
+    EXPECT_EQ(read_file(path).substr(0, 7), std::string("\x06header"));
+}
+
 // Past the file-size limit (the shell's ulimit -f, on the child alone) the save fails as on a
 // full disk, where the process ended by SIGXFSZ before, with no line.
 TEST_F(state_run, ASavePastTheFileSizeLimitFailsAsOnAFullDisk) {

@@ -459,8 +459,11 @@ TEST(DebugChannel, AnExistingFileThatIsNoSocketIsKept) {
     // folder lies.
     program_run run = run_program("/bin/sh", {"-c", "cd \"$1\" && exec \"$2\" --debug precious", "sh", dir,
                                               QLM_STANDIN_BINARY});
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_NE(run.err.find("port: fatal: --debug: precious exists and is not a socket: it is kept"), std::string::npos)
+    // A path that cannot be used is a bad option, refused with the other paths' checks.
+    EXPECT_EQ(run.exit_status, 64);
+    EXPECT_TRUE(has_line(run.err,
+                         "port: --debug precious: a file, not a socket: it is kept; give the path for the debug "
+                         "channel's socket"))
         << run.err;
     std::ifstream kept(path);
     std::string text;
@@ -470,8 +473,9 @@ TEST(DebugChannel, AnExistingFileThatIsNoSocketIsKept) {
     EXPECT_NE(lstat((path + ".lock").c_str(), &st), 0) << "the lock file given up";
     std::string long_path = dir + "/" + std::string(120, 's');
     run = run_program(QLM_STANDIN_BINARY, {"--debug", long_path});
-    EXPECT_EQ(run.exit_status, 1);
-    EXPECT_NE(run.err.find("--debug: the socket path is longer than 107 bytes: " + long_path), std::string::npos)
+    EXPECT_EQ(run.exit_status, 64);
+    EXPECT_TRUE(has_line(run.err, "port: --debug " + long_path + ": a socket's path holds at most 107 bytes, this one " +
+                                      std::to_string(long_path.size())))
         << run.err;
 }
 

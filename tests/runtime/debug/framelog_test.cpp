@@ -36,6 +36,11 @@ std::string read_file(const std::string& path) {
 
 void set_map(int32_t map) { memcpy(gamestate_data.data + 0x26C4, &map, 4); }
 
+// As the start-up does: the paths checked with the options, the log opened before the first frame.
+void open_framelog(const char* log, const char* record) {
+    if (!framelog_check(log, record) || !framelog_open()) _exit(98);
+}
+
 class Framelog : public testing::Test {
 protected:
     // Forked children: they write into this test's directory.
@@ -48,7 +53,7 @@ protected:
 TEST_F(Framelog, EveryLineKindInItsFormat) {
     EXPECT_EXIT(
         {
-            framelog_open(log.c_str(), record.c_str());
+            open_framelog(log.c_str(), record.c_str());
             set_map(0);
             port_frames = 1;
             framelog_frame(); // the first vsync: F, S and M
@@ -103,7 +108,7 @@ TEST_F(Framelog, EveryLineKindInItsFormat) {
 TEST_F(Framelog, ARecordWithoutPadChangesHasNoInputsAndAnEscapedReason) {
     EXPECT_EXIT(
         {
-            framelog_open(nullptr, record.c_str());
+            open_framelog(nullptr, record.c_str());
             port_frames = 1;
             framelog_frame();
             framelog_note_input(0, 1, 0x0009); // SELECT and START: alphabetical in the record
@@ -120,7 +125,7 @@ TEST_F(Framelog, ARecordWithoutPadChangesHasNoInputsAndAnEscapedReason) {
 
     EXPECT_EXIT(
         {
-            framelog_open(nullptr, record.c_str());
+            open_framelog(nullptr, record.c_str());
             port_exit(0, "frame cap");
         },
         testing::ExitedWithCode(0), "");
@@ -159,7 +164,7 @@ TEST_F(Framelog, PathsThatCannotBeWrittenAreRefusedWithTheirReason) {
             return std::string(f->path).ends_with(".json") ? EACCES : 0;
         };
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(framelog_open(r.log.empty() ? nullptr : r.log.c_str(), r.record.empty() ? nullptr : r.record.c_str()))
+        EXPECT_FALSE(framelog_check(r.log.empty() ? nullptr : r.log.c_str(), r.record.empty() ? nullptr : r.record.c_str()))
             << r.shows;
         durable_step_hook = nullptr;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), r.line + "\n") << r.shows;
@@ -168,26 +173,32 @@ TEST_F(Framelog, PathsThatCannotBeWrittenAreRefusedWithTheirReason) {
     }
 }
 
-// While the run goes, both files hold what they held before it; a run killed where no handler
-// acts (SIGKILL) leaves them so, and the next run's start removes the temporary files it left.
-TEST_F(Framelog, TheFilesKeepTheirEarlierContentsUntilTheRunEnds) {
-    std::ofstream(log) << "earlier log\n";
-    std::ofstream(record) << "earlier record\n";
+// The check leaves both files as they were. From the opening on, the log at its path holds the
+// run's lines as they are written, so a run killed where no handler acts (SIGKILL) leaves them
+// there, and no temporary file; the record keeps the earlier one until the orderly exit.
+TEST_F(Framelog, TheLogIsWrittenAtItsPathAsTheRunGoesAndTheRecordAtTheExit) {
+    const std::string earlier_log = "earlier log\n", earlier_record = "earlier record\n";
+    std::ofstream(log) << earlier_log;
+    std::ofstream(record) << earlier_record;
     EXPECT_EXIT(
         {
-            framelog_open(log.c_str(), record.c_str());
+            if (!framelog_check(log.c_str(), record.c_str())) _exit(2);
+            if (read_file(log) != earlier_log || read_file(record) != earlier_record) _exit(3);
+            if (!framelog_open()) _exit(4);
             port_frames = 1;
             framelog_frame();
-            if (read_file(log) != "earlier log\n" || read_file(record) != "earlier record\n") _exit(3);
+            if (read_file(log).find("\nF 1 st ") == std::string::npos) _exit(5);
             raise(SIGKILL);
         },
         testing::KilledBySignal(SIGKILL), "");
-    EXPECT_EQ(read_file(log), "earlier log\n");
-    EXPECT_EQ(read_file(record), "earlier record\n");
-    EXPECT_EQ(names_in_folder(dir).size(), 4u) << "the killed run's two temporary files";
+    const std::string killed = read_file(log);
+    EXPECT_EQ(killed.rfind("# quilmo port frame log 1 (port/README.md)\nF 1 st ", 0), 0u) << killed;
+    EXPECT_NE(killed.find("\nM 1 map 0x0\n"), std::string::npos) << killed;
+    EXPECT_EQ(read_file(record), earlier_record);
+    EXPECT_EQ(names_in_folder(dir), (std::vector<std::string>{"run.json", "run.log"})) << "no temporary file";
     EXPECT_EXIT(
         {
-            framelog_open(log.c_str(), record.c_str());
+            open_framelog(log.c_str(), record.c_str());
             port_frames = 1;
             framelog_frame();
             port_exit(0, "frame cap");
@@ -196,6 +207,20 @@ TEST_F(Framelog, TheFilesKeepTheirEarlierContentsUntilTheRunEnds) {
     EXPECT_EQ(names_in_folder(dir), (std::vector<std::string>{"run.json", "run.log"}));
     EXPECT_NE(read_file(log).find("\nX 1 status 0 frame cap\n"), std::string::npos) << read_file(log);
     EXPECT_NE(read_file(record).find("\"reason\": \"frame cap\""), std::string::npos) << read_file(record);
+}
+
+// Nothing opened, nothing written: an exit before the opening (a start refused after the check)
+// leaves both files as they were.
+TEST_F(Framelog, AnExitBeforeTheOpeningWritesNeitherFile) {
+    std::ofstream(log) << "earlier log\n";
+    EXPECT_EXIT(
+        {
+            if (!framelog_check(log.c_str(), record.c_str())) _exit(2);
+            port_exit(64, "refused");
+        },
+        testing::ExitedWithCode(64), "");
+    EXPECT_EQ(read_file(log), "earlier log\n");
+    EXPECT_EQ(names_in_folder(dir), std::vector<std::string>{"run.log"}) << "no record";
 }
 
 // A log on a pipe (or a terminal, /dev/stderr) cannot be replaced: it is written as the run goes,
@@ -207,7 +232,7 @@ TEST_F(Framelog, ALogOnAPipeIsWrittenAsItGoes) {
     ASSERT_GE(reader, 0);
     EXPECT_EXIT(
         {
-            framelog_open(pipe.c_str(), nullptr);
+            open_framelog(pipe.c_str(), nullptr);
             port_frames = 1;
             framelog_frame();
             port_exit(0, "frame cap");
@@ -268,7 +293,7 @@ TEST_F(Framelog, ALoadedStateBringsBackTheWholeHistory) {
     std::string record_saved = dir + "/saved.json";
     EXPECT_EXIT(
         {
-            framelog_open(nullptr, record_saved.c_str());
+            open_framelog(nullptr, record_saved.c_str());
             state_stream s;
             history_then_state(&s);
             port_exit(0, "end");
@@ -276,7 +301,7 @@ TEST_F(Framelog, ALoadedStateBringsBackTheWholeHistory) {
         testing::ExitedWithCode(0), "");
     EXPECT_EXIT(
         {
-            framelog_open(nullptr, record.c_str());
+            open_framelog(nullptr, record.c_str());
             state_stream s;
             history_then_state(&s);
             set_map(0x99);
@@ -319,7 +344,7 @@ TEST_F(Framelog, ALoadedDigestThatIsNotHexadecimalRefusesTheState) {
     for (const corruption& c : rows) {
         EXPECT_EXIT(
             {
-                framelog_open(nullptr, record.c_str());
+                open_framelog(nullptr, record.c_str());
                 state_stream s;
                 history_then_state(&s);
                 uint8_t* checkpoint = block_payload(s, "checkpoints");

@@ -443,36 +443,6 @@ TEST(CardImage, APathThatNamesNoFileIsRefused) {
     memcard_open(0, nullptr);
 }
 
-TEST(CardImage, SlotsOnOneFileAreDetected) {
-    std::string dir = make_scratch_dir();
-    std::string a = dir + "/a.mcd", b = dir + "/b.mcd";
-    write_file(a, formatted_card());
-    ASSERT_EQ(symlink(a.c_str(), (dir + "/link.mcd").c_str()), 0);
-    ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
-    // Links to b, which does not exist yet: by its full path, and relative to the link's folder.
-    ASSERT_EQ(symlink(b.c_str(), (dir + "/to-new.mcd").c_str()), 0);
-    ASSERT_EQ(symlink("../b.mcd", (dir + "/sub/up-to-new.mcd").c_str()), 0);
-    ASSERT_EQ(symlink("to-new.mcd", (dir + "/chain.mcd").c_str()), 0);
-    struct row {
-        const char* shows;
-        std::string path1, path2;
-        bool clash;
-    } rows[] = {
-        {"the same existing path", a, a, true},
-        {"a symbolic link to it", a, dir + "/link.mcd", true},
-        {"a dotted path to a new file", b, dir + "/sub/../b.mcd", true},
-        {"one new file spelled twice", dir + "/./b.mcd", b, true},
-        {"one slot on the other's temporary file", b, temp_of(b), true},
-        {"a link to a file that does not exist yet", dir + "/to-new.mcd", b, true},
-        {"a relative link to it from another folder", b, dir + "/sub/up-to-new.mcd", true},
-        {"two links to it, one through the other", dir + "/chain.mcd", dir + "/sub/up-to-new.mcd", true},
-        {"a link and the link's temporary file's name", temp_of(b), dir + "/to-new.mcd", true},
-        {"two files", a, b, false},
-        {"same name in two folders", b, dir + "/sub/b.mcd", false},
-    };
-    for (const auto& r : rows) EXPECT_EQ(memcard_paths_clash(r.path1.c_str(), r.path2.c_str()), r.clash) << r.shows;
-}
-
 // Both slots on one file, spelled alike or through a link to a file that does not exist yet,
 // which the card's creation would make.
 TEST(CardImage, ProgramRefusesBothSlotsOnOneFile) {
@@ -482,8 +452,8 @@ TEST(CardImage, ProgramRefusesBothSlotsOnOneFile) {
         program_run run =
             run_program(QLM_STANDIN_BINARY, {"--memcard1", other, "--memcard2", path, "--max-frames", "1"});
         EXPECT_EQ(run.exit_status, PORT_EXIT_USAGE) << other;
-        EXPECT_NE(run.err.find("port: memory cards: slot 1 (" + other + ") and slot 2 (" + path + ") name one card file"),
-                  std::string::npos)
+        EXPECT_TRUE(has_line(run.err, "port: --memcard1 " + other + " and --memcard2 " + path +
+                                          " name one file: give each its own path"))
             << run.err;
         EXPECT_FALSE(access(path.c_str(), F_OK) == 0) << other << ": nothing was written";
     }

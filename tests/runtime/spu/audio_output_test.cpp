@@ -77,8 +77,17 @@ TEST(AudioOutput, WavFileHoldsEveryMixedFrame) {
     std::string path = make_scratch_dir() + "/out.wav";
     port_rate = 60;
     feed_cd();
-    audio_wav_open(0, path.c_str());
-    for (int i = 0; i < 3; i++) audio_on_vsync();
+    ASSERT_TRUE(audio_wav_check(path.c_str()));
+    ASSERT_TRUE(audio_wav_open(0));
+    for (uint32_t i = 1; i <= 3; i++) {
+        audio_on_vsync();
+        // Written at its path as it goes: after every vsync the file is a WAV of what it holds.
+        const std::vector<uint8_t> so_far = read_file_bytes(path);
+        ASSERT_EQ(so_far.size(), 44 + i * 735 * 4);
+        uint8_t header[44];
+        audio_wav_header(header, i * 735 * 4);
+        EXPECT_EQ(std::vector<uint8_t>(so_far.begin(), so_far.begin() + 44), std::vector<uint8_t>(header, header + 44));
+    }
     EXPECT_EQ(audio_vsync_count(), 3);
     audio_finish();
     port_rate = 50;
@@ -137,7 +146,7 @@ protected:
         audio_finish();
         port_rate = 50;
         spu_reset();
-        audio_wav_open(0, nullptr);
+        audio_wav_open(0);
         audio_attach_stream(&fake_ops, &fake, 1024);
     }
     void TearDown() override { audio_finish(); }
@@ -226,13 +235,40 @@ TEST(AudioDevice, SdlsDummyDriverServesTheStream) {
     const int64_t rate = port_rate;
     port_rate = 50;
     spu_reset();
-    audio_wav_open(1, nullptr);
+    audio_wav_open(1);
     audio_counts c;
     audio_run_counts(&c);
     EXPECT_GT(c.target, 2 * 882); // a device period plus two vsyncs
     for (int i = 0; i < 5; i++) audio_on_vsync();
     EXPECT_EQ(audio_vsync_count(), 5);
     audio_finish();
+    port_rate = rate;
+}
+
+// A window started with --mute opens no device; unmuting in the menu opens it, also while the
+// fast-forward mute is on: muted until fast-forward ends, then heard.
+TEST(AudioDevice, UnmutingDuringFastForwardOpensTheDeviceHeardWhenItEnds) {
+    scoped_env driver("SDL_AUDIO_DRIVER", "dummy");
+    const int64_t rate = port_rate;
+    const int window = port_window_open;
+    port_rate = 50;
+    port_window_open = 1;
+    spu_reset();
+    audio_finish();
+    ASSERT_TRUE(audio_wav_open(0));
+    audio_apply_settings(1);
+    audio_set_fast_forward(1);
+    audio_apply_settings(0);
+    audio_counts c;
+    audio_run_counts(&c);
+    EXPECT_GT(c.target, 2 * 882) << "the device opened";
+    audio_on_vsync();
+    audio_set_fast_forward(0);
+    for (int i = 0; i < 3; i++) audio_on_vsync();
+    audio_run_counts(&c);
+    EXPECT_EQ(c.muted_vsyncs, 1) << "muted while fast-forward ran, heard after it";
+    audio_finish();
+    port_window_open = window;
     port_rate = rate;
 }
 

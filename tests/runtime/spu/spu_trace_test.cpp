@@ -20,7 +20,8 @@ TEST(SpuTrace, WritesEveryRegisterWriteTransferAndCallLine) {
     int64_t saved_frames = port_frames;
     port_frames = 5;
     spu_reset();
-    spu_trace_open(path.c_str());
+    ASSERT_TRUE(spu_trace_check(path.c_str()));
+    ASSERT_TRUE(spu_trace_open());
     spu_write_register(2 * 16 + SPU_VOICE_PITCH, 0x1000);
     spu_write_register(SPU_MVOL_L, 0x3FFF);
     spu_write_register(SPU_REVERB_SET + 0x3C, 0x8000); // vLIN
@@ -46,6 +47,25 @@ TEST(SpuTrace, WritesEveryRegisterWriteTransferAndCallLine) {
                           "5 dma4 spu=01000 len=6 sha1=5b9ba303e3d8ef9e9d421085303cda49d64c79bf\n"
                           "# 5 call SsInit()\n"
                           "# ticks 6, writes 4, dma blocks 1 (6 bytes)\n");
+}
+
+// The trace is written at its path as it goes: a frame's lines are in the file once the next
+// frame's first line comes, whatever ends the run after that.
+TEST(SpuTrace, AFramesLinesReachTheFileWhenTheNextFrameBegins) {
+    const std::string path = make_scratch_dir() + "/spu.trace";
+    const std::string header = "# quilmo spu trace v1\n# the PC port (port/), its frame as the tick\n";
+    const int64_t saved_frames = port_frames;
+    port_frames = 7;
+    spu_reset();
+    ASSERT_TRUE(spu_trace_check(path.c_str()));
+    ASSERT_TRUE(spu_trace_open());
+    EXPECT_EQ(read_text(path), header) << "the header at once";
+    spu_write_register(SPU_MVOL_L, 1);
+    port_frames = 8;
+    spu_write_register(SPU_MVOL_R, 2);
+    EXPECT_EQ(read_text(path), header + "7 d80 mvol.l 0001\n");
+    spu_trace_close();
+    port_frames = saved_frames;
 }
 
 }} // namespace

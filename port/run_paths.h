@@ -1,0 +1,20 @@
+// The paths a run names, checked before anything is opened for writing: no output lands on a
+// file the run reads or keeps (the disc and the tracks its sheet names, the cards, the settings
+// file, the input script, the game data manifest) nor on another output, and the debug
+// channel's socket can be made where it is asked for. Not the outputs' own checks, which their
+// owners make (framelog_check and the others).
+#pragma once
+
+struct port_options;
+
+// True when every output has a file of its own. Else false after one line on stderr that names
+// both options ("port: --wav game.bin and --disc game.bin name one file: give --wav another
+// path"). Paths are compared where their links lead, and by device and inode where the files
+// exist. A state file that is both loaded and saved, and one option repeated on one path (two
+// screenshots at two frames), are allowed.
+bool run_paths_apart(const port_options& o);
+
+// True when the debug channel can listen at path: not longer than a socket's path may be, in a
+// folder that exists, and no file there but a socket (one that a game left is replaced). Else
+// false after the line on stderr ("port: --debug PATH: its folder does not exist").
+bool debug_socket_path_usable(const char* path);
