@@ -392,10 +392,11 @@ constexpr const char* vib_label_controls[MESSAGE_CODES] = {
 
 // The label at address as the game's classifier reads one-byte text, up to its end within
 // VIB_LABEL_BYTES: main glyphs, extension glyphs after their escape and insertions of one record
-// 1 to 5 (a draw shows an inserted record once: a second insertion of it shows nothing). No byte
-// past that room is read, so what lies after the label changes no answer. Written to out as the
-// editor keeps it: a label without an insertion has the insertion of record 1 added before its
-// end.
+// 1 to 5 (a draw shows an inserted record once: a second insertion of it shows nothing). Past that
+// room only the byte at VIB_LABEL_BYTES is read, when the characters before it fill the room: the
+// label has no end within it whatever that byte holds, so what lies after the label changes no
+// answer. Written to out as the editor keeps it: a label without an insertion has the insertion
+// of record 1 added before its end.
 bool vib_label_read(const boot_executable& image, uint32_t address, const char* what, vib_editor_label* out,
                     char* failure, size_t failure_size) {
     glyph_set limits = {};
