@@ -697,7 +697,8 @@ const game_data_item screen_import_items[] = {
      .check = status_marker_positions_check},
     // The sound test's lists lie in SOUNDTST's initial data: the sound list's step reads the list
     // of the chosen bank from a table of the banks' lists. An item not found fails by name and
-    // only the common bank's system sounds are listed.
+    // every bank's list is empty: a list ends at its first id 0, and the ids kept for the check
+    // (the common bank's system sounds) come after sounds whose ids are not known.
     {.name = "soundtst_sound_ids", .owner = "soundtst", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = SOUNDTST_SOUND_LIST_STEP_ADDRESS, .size = 4 * SOUNDTST_BANKS, .count = SOUNDTST_BANKS,
      .code_access = 4, .code_stride = 4, .code_at_function = true, .code_lead_records = 1, .in_overlay = "SOUNDTST",
