@@ -138,11 +138,13 @@ TEST(MessageWindowProgram, TheFontIsEntry0sImagesOrTheFilesOwnWhereEntry0IsAnIma
         const char* shows;
         std::vector<uint8_t> file;
         const char* logged;
+        bool drawn;
     } cases[] = {
-        {"entry 0 a file of two images", entry_file({entry_file({image, second}), second}), nested},
-        {"entry 0 a file of a packed image", entry_file({entry_file({rlen_pack(image)}), second}), nested},
-        {"entry 0 the image itself, entry 1 the next", entry_file({image, second}), flat},
-        {"entry 0 a packed image", entry_file({rlen_pack(image)}), flat},
+        {"entry 0 a file of two images", entry_file({entry_file({image, second}), second}), nested, true},
+        {"entry 0 a file of a packed image", entry_file({entry_file({rlen_pack(image)}), second}), nested, true},
+        {"entry 0 the image itself, entry 1 the next", entry_file({image, second}), flat, true},
+        {"entry 0 a packed image", entry_file({rlen_pack(image)}), flat, true},
+        {"no entry", entry_file({}), "port: message: file 647 has no entry 0: no font uploaded\n", false},
     };
     for (const auto& c : cases) {
         game_disc_run disc = game_disc_write(
@@ -165,7 +167,8 @@ TEST(MessageWindowProgram, TheFontIsEntry0sImagesOrTheFilesOwnWhereEntry0IsAnIma
         ASSERT_GE(dump.size(), (size_t)1024 * 512 * 2) << c.shows;
         EXPECT_TRUE(vram_picture_write(dump, 0, 0, 448, 512, dir + "/font.ppm")); // both buffers and the font
         // The first page in each drawing buffer: glyphs 4 to 8 from the window's (32, 40), code c
-        // c - 2 texels of the image from u = 8 (c - 4) at x offset 1, the pen moving on by c - 1.
+        // c - 2 texels of the image from u = 8 (c - 4) at x offset 1, the pen moving on by c - 1;
+        // without a font, glyphs of colour 0, which draw nothing.
         for (int32_t top : {0, 256}) {
             int32_t pen = 0, wrong = 0;
             std::string first;
@@ -174,7 +177,7 @@ TEST(MessageWindowProgram, TheFontIsEntry0sImagesOrTheFilesOwnWhereEntry0IsAnIma
                     for (int32_t dx = 0; dx < code - 2; dx++) {
                         const size_t at = ((size_t)(top + 40 + dy) * 1024 + (size_t)(32 + pen + 1 + dx)) * 2;
                         const uint16_t seen = (uint16_t)((uint8_t)dump[at] | (uint8_t)dump[at + 1] << 8);
-                        const uint16_t want = font_texel_colour(font, 8 * (code - 4) + dx, dy);
+                        const uint16_t want = c.drawn ? font_texel_colour(font, 8 * (code - 4) + dx, dy) : 0;
                         if (seen != want && !wrong++)
                             first = "code " + std::to_string(code) + " at (" + std::to_string(dx) + ", " +
                                     std::to_string(dy) + ") holds " + std::to_string(seen) + ", not " + std::to_string(want);
