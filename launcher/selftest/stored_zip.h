@@ -7,7 +7,8 @@
 
 namespace kestrune {
 
-// The zip CRC-32 (reflected polynomial 0xEDB88320), bit by bit.
+// The zip CRC-32 (reflected polynomial 0xEDB88320, start value all ones, result complemented),
+// as zlib computes it.
 uint32_t zip_crc32(const std::string& data);
 
 // The archive of folder: folder + "/" first, then everything below it (link-safe listing, in

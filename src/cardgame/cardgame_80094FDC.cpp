@@ -16,6 +16,8 @@ enum : uint8_t { STEP_WAIT = 1, STEP_DONE = 2 };
 bool view_changes(const card_battle_state* state, int32_t variant) { return variant == 1 || card_acting_side(state) == 0; }
 
 // The stack entries that the view leaves out: the card being resolved, and the card it cancelled.
+// Changed from the console, which lowered the depth by one only: after a counter card's cancel
+// the view brought the cancelled card, already on its side's discard list, back to the table.
 int8_t entries_left_out(const card_battle_state* state) { return (int8_t)(state->resolve.two_entries ? 2 : 1); }
 
 } // namespace

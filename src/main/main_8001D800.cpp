@@ -1,8 +1,12 @@
 // Message windows: the font's upload at start-up, opening a window, its setters and queries,
 // the window task that prints a text character by character, waits for buttons and pauses,
 // and the draw of its glyphs into a layer. The text's codes are message text's (main_8001C000).
+#include <cstring>
+
 #include "port/game/patches.h"
+#include "runtime/core/bytes.h"
 #include "runtime/core/game_sections.h"
+#include "runtime/core/log.h"
 #include "runtime/psyq/ordering_table.h"
 #include "runtime/psyq/prim_words.h"
 #include "src/main/cdload.h"
@@ -89,6 +93,36 @@ void free_texts(message_window* w) {
     }
 }
 
+enum : uint32_t { TIM_ID = 0x10, TIM_FLAGS_LAST = 0x0F }; // a pixel mode in bits 0 to 2, the palette bit 3
+
+// Whether a file's entry is itself an image that tim_upload_file takes: a TIM whose blocks fit
+// the file, or a packed one ("RLEN"). An entry that is a file of images begins with its offset
+// table instead, whose second word is no TIM's flag word.
+bool is_image(const uint8_t* entry) {
+    const uint32_t room = cdload_bytes_from(entry);
+    if (room >= 4 && memcmp(entry, "RLEN", 4) == 0) return true;
+    int32_t w, h;
+    return room >= 8 && le32(entry) == TIM_ID && le32(entry + 4) <= TIM_FLAGS_LAST && tim_image_size(entry, &w, &h);
+}
+
+// The file of the font's images: entry 0 of the font file. A disc whose entry 0 is itself an
+// image holds the images as the font file's own entries, and those are taken; the log says which
+// shape the disc has. Null when the file has no entry 0.
+const uint8_t* font_images(uint8_t* file) {
+    const uint8_t* first = cdload_module.cdload_buffer_entry(MESSAGE_FONT_FILE << 16, file);
+    if (!first || first == file) {
+        port_log("message: file %d has no entry 0: no font uploaded", MESSAGE_FONT_FILE);
+        return nullptr;
+    }
+    if (is_image(first)) {
+        port_log("message: file %d: entry 0 is an image: the file's own entries are the font's images",
+                 MESSAGE_FONT_FILE);
+        return file;
+    }
+    port_log("message: file %d: entry 0 is a file of images: its entries are the font's images", MESSAGE_FONT_FILE);
+    return first;
+}
+
 bool button_answers(int32_t kind) {
     int32_t action = wait_actions[kind >= 0 && kind < MESSAGE_WAIT_KINDS ? kind : 0];
     if (patches.skip_dialogues_on && action == 13) return true;
@@ -100,7 +134,7 @@ bool button_answers(int32_t kind) {
 void message_init() {
     tim_init(&message_font_tim);
     tim_set_image_pos(MESSAGE_FONT_X, MESSAGE_FONT_Y);
-    tim_upload_file(cdload_module.cdload_load_file(MESSAGE_FONT_FILE));
+    if (const uint8_t* images = font_images(cdload_module.cdload_load_file(MESSAGE_FONT_FILE))) tim_upload_file(images);
     cdload_module.cdload_free(MESSAGE_FONT_FILE);
     cdload_module.cdload_request(MESSAGE_GRAPHICS_FILE);
 }

@@ -392,10 +392,11 @@ constexpr const char* vib_label_controls[MESSAGE_CODES] = {
 
 // The label at address as the game's classifier reads one-byte text, up to its end within
 // VIB_LABEL_BYTES: main glyphs, extension glyphs after their escape and insertions of one record
-// 1 to 5 (a draw shows an inserted record once: a second insertion of it shows nothing). No byte
-// past that room is read, so what lies after the label changes no answer. Written to out as the
-// editor keeps it: a label without an insertion has the insertion of record 1 added before its
-// end.
+// 1 to 5 (a draw shows an inserted record once: a second insertion of it shows nothing). Past that
+// room only the byte at VIB_LABEL_BYTES is read, when the characters before it fill the room: the
+// label has no end within it whatever that byte holds, so what lies after the label changes no
+// answer. Written to out as the editor keeps it: a label without an insertion has the insertion
+// of record 1 added before its end.
 bool vib_label_read(const boot_executable& image, uint32_t address, const char* what, vib_editor_label* out,
                     char* failure, size_t failure_size) {
     glyph_set limits = {};
@@ -696,7 +697,8 @@ const game_data_item screen_import_items[] = {
      .check = status_marker_positions_check},
     // The sound test's lists lie in SOUNDTST's initial data: the sound list's step reads the list
     // of the chosen bank from a table of the banks' lists. An item not found fails by name and
-    // only the common bank's system sounds are listed.
+    // every bank's list is empty: a list ends at its first id 0, and the ids kept for the check
+    // (the common bank's system sounds) come after sounds whose ids are not known.
     {.name = "soundtst_sound_ids", .owner = "soundtst", .locator = GAME_DATA_CODE_IN_EXECUTABLE,
      .address = SOUNDTST_SOUND_LIST_STEP_ADDRESS, .size = 4 * SOUNDTST_BANKS, .count = SOUNDTST_BANKS,
      .code_access = 4, .code_stride = 4, .code_at_function = true, .code_lead_records = 1, .in_overlay = "SOUNDTST",

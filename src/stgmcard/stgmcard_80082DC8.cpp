@@ -711,6 +711,10 @@ void save_panel_step(save_panel_record* p) {
         go(p, SAVE_STEP_BUILD);
         break;
     case SAVE_STEP_BUILD: {
+        // Changed from the console, which left the buffer's bytes past the image as they were: a
+        // save with the global-save mod off carried the record of an earlier save of the visit,
+        // which a later load with the mod on restored. They are cleared, so only the mod writes one.
+        memset(save_slot_buffer + SAVE_SLOT_IMAGE_BYTES, 0, SAVE_SLOT_BUFFER_BYTES - SAVE_SLOT_IMAGE_BYTES);
         save_slot_build(save_slot_buffer, gamestate_data);
         if (patches.global_save_active) patch_global_save_store(save_slot_buffer);
         auto* block = (save_system_block*)save_system_buffer;

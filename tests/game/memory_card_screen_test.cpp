@@ -476,6 +476,59 @@ TEST_F(MemoryCardScreen, TheGlobalSaveRecordRoundTripsWithTheSlot) {
     EXPECT_EQ(std::string((const char*)after.data() + 10752 + SAVE_SLOT_IMAGE_BYTES, 4), "GSAV");
 }
 
+TEST_F(MemoryCardScreen, ASaveWithTheGlobalSaveModOffCarriesNoRecordThoughTheVisitsLastSaveDid) {
+    // One visit saves slot 1 with the mod on, then slot 2 over the card's old save with it off.
+    std::vector<uint8_t> after;
+    {
+        card_screen t(SAVE_POINT_MAP, -1);
+        t.write_file(saved_file(false));
+        sample_game();
+        gamestate_data.walk_slot = 3; // the map state the record keeps
+        gamestate_data.map_variant = 0;
+        gamestate_data.darkness = 0;
+        patches.global_save_active = 1;
+        ASSERT_TRUE(t.to_slot_choice());
+        t.press(LEFT); // slot 1, empty
+        t.press(CONFIRM);
+        ASSERT_TRUE(t.run_to(SAVE_STEP_ACKNOWLEDGE));
+        t.press(CONFIRM);
+        ASSERT_TRUE(t.run_to(SAVE_STEP_SLOT_CHOICE));
+        patches.global_save_active = 0;
+        memcpy(gamestate_data.name, "ZED", 4);
+        t.press(RIGHT); // slot 2, used: the overwrite question
+        t.press(CONFIRM);
+        ASSERT_TRUE(t.run_to(SAVE_STEP_OVERWRITE));
+        t.press(CONFIRM);
+        ASSERT_TRUE(t.run_to(SAVE_STEP_ACKNOWLEDGE));
+        for (int32_t n = 0; n < 10; n++) t.h.frame();
+        after = t.file();
+    }
+    EXPECT_EQ(std::string((const char*)after.data() + 768 + SAVE_SLOT_IMAGE_BYTES, 4), "GSAV") << "slot 1, mod on";
+    const size_t slot_2 = 10752 + SAVE_SLOT_IMAGE_BYTES;
+    const std::vector<uint8_t> past_image(after.begin() + (long)slot_2, after.begin() + 10752 + SAVE_SLOT_STORED);
+    EXPECT_EQ(past_image, std::vector<uint8_t>(SAVE_SLOT_STORED - SAVE_SLOT_IMAGE_BYTES, 0))
+        << "slot 2, mod off: nothing behind the image";
+
+    // A later load of slot 2 with the mod on is a plain one: the map state stays the running game's.
+    card_screen s(CONTINUE_MAP, 0);
+    s.write_file(after);
+    patches.global_save_active = 1;
+    patches.restore_map_state = 1;
+    gamestate_data.walk_slot = 5;
+    ASSERT_TRUE(s.to_slot_choice());
+    EXPECT_EQ(save_selected_slot, 1) << "the chooser starts on the slot saved last";
+    testing::internal::CaptureStderr();
+    s.press(CONFIRM);
+    const bool loaded = s.run_to(SAVE_STEP_ACKNOWLEDGE);
+    for (int32_t n = 0; n < 10; n++) s.h.frame();
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(std::string((const char*)gamestate_data.name), "ZED") << "slot 2 was loaded";
+    EXPECT_NE(log.find("global save: frame"), std::string::npos) << log;
+    EXPECT_NE(log.find("the slot carries no map state: a plain load"), std::string::npos) << log;
+    EXPECT_EQ(gamestate_data.walk_slot, 5) << "no map state came back";
+}
+
 TEST_F(MemoryCardScreen, EveryCardStepShowsTheMessageOfItsResult) {
     struct step_case {
         card_step step;

@@ -114,6 +114,29 @@ TEST(ShocktstLabelsPlanted, AreKeptAsTheyInsertTheirNumber) {
     memset(vib_editor_labels, 0, sizeof vib_editor_labels);
 }
 
+// A label that fills its room has no end within it whatever the byte after the room holds: an
+// end there, a character or an escape.
+TEST(ShocktstLabelsPlanted, TheByteAfterAFullRoomChangesNoAnswer) {
+    const compiled_images images = compiled_images_read("O2-gp-today");
+    const elf_image& shocktst = images.overlays.at("shocktst");
+    const uint32_t row = elf_symbol_of(shocktst, "vib_row_label").address;
+    const game_data_item* item = game_data_item_named("vib_editor_labels");
+    ASSERT_NE(item, nullptr);
+    char at[16];
+    snprintf(at, sizeof at, "0x%08X", row);
+    for (uint8_t after : {0, 7, 2}) {
+        SCOPED_TRACE(after);
+        boot_executable image = compiled_tier1_executable(images, shocktst, "SHOCKTST");
+        std::vector<uint8_t> label(VIB_LABEL_BYTES, 7);
+        label.push_back(after);
+        std::copy(label.begin(), label.end(), image.bytes.begin() + (row - image.address));
+        char failure[256] = "";
+        EXPECT_FALSE(item->check(image, image.bytes.data(), image.address, image.size, failure, sizeof failure));
+        EXPECT_EQ(std::string(failure),
+                  std::string("SHOCKTST: the row label at ") + at + " has no end within 32 bytes");
+    }
+}
+
 // A label the import refuses: the disc's report names the item and what is wrong with which
 // label, and the start-up goes on without it (the item is optional). Of the control codes only
 // the insertion of one record 1 to 5 belongs in a label; no byte of it lies past its room.

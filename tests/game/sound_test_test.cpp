@@ -1,6 +1,6 @@
 // The sound test through the screen harness, with synthetic sound ids: the scrolling lists'
 // ends, a bank of one sound, which call loads a bank, Start from every sub-state and the
-// key-off of an effect when Circle is released.
+// key-off of an effect when Circle is released; without the disc's ids, empty lists.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -49,11 +49,13 @@ protected:
 
 struct sound_run {
     screen_harness h;
-    sound_run() : h(SOUND_TEST_MAP) {
+    // With the disc's ids, each sound's synthetic one; without them, the overlay's own.
+    explicit sound_run(bool disc_ids = true) : h(SOUND_TEST_MAP) {
         records_language = 0; // the face buttons as the host holds them
         sound_module.sound_play = play_recorded;
         sound_module.sound_busy = busy_answer;
         h.frames(3);
+        if (!disc_ids) return;
         // Once the overlay is loaded (its data restored from the start-up image), every sound
         // gets its synthetic id; the next load restores the overlay's own.
         for (int32_t b = 0; b < SOUNDTST_BANKS; b++)
@@ -167,6 +169,22 @@ TEST_F(SoundTest, TheCommonBanksSystemSoundsAreKnown) {
     EXPECT_STREQ(soundtst_sound_names[99], "\x82\x72\x82\x78\x82\x72\x82\x73\x82\x64\x82\x6C\x82\x4F\x82\x4F");
     EXPECT_EQ(soundtst_sound_firsts[1], COMMON_SOUNDS);
     EXPECT_EQ(soundtst_sound_firsts[SOUNDTST_BANKS], SOUNDTST_SOUNDS);
+}
+
+TEST_F(SoundTest, WithoutTheDiscsIdsEveryBanksListIsEmpty) {
+    // The common bank's system sounds, whose ids the overlay keeps, come after unknown ones.
+    for (int32_t cursor : {0, 1, SOUNDTST_BANKS - 1}) {
+        sound_run run(false);
+        run.choose_bank(cursor);
+        ASSERT_EQ(run.test()->task.substate, 2) << cursor;
+        EXPECT_EQ(run.test()->sound_count, 0) << cursor;
+        for (int32_t row = 0; row < 8; row++)
+            EXPECT_FALSE(run.window(PLACE_ROWS + row)->visible) << cursor << ", row " << row;
+        run.press(PAD_CIRCLE);
+        run.h.frames(3);
+        EXPECT_TRUE(plays.empty()) << cursor << ": Circle plays nothing";
+        plays.clear();
+    }
 }
 
 TEST_F(SoundTest, StartLeavesForTheStageSelectFromEverySubState) {

@@ -46,8 +46,8 @@ TEST(GameProgram, StartsTheConsoleLibrariesAndItsModulesInTheGamesOrder) {
         const char* video_mode;
         const char* tick_mode;
     } cases[] = {
-        {"at 50 Hz", {"--trace", "--max-frames", "80"}, "psyq: SetVideoMode 1", "psyq: SsSetTickMode(0x1032)"},
-        {"at 60 Hz", {"--trace", "--max-frames", "80", "--refresh", "60"}, "psyq: SetVideoMode 0",
+        {"at 50 Hz", {"--trace", "--max-frames", "90"}, "psyq: SetVideoMode 1", "psyq: SsSetTickMode(0x1032)"},
+        {"at 60 Hz", {"--trace", "--max-frames", "90", "--refresh", "60"}, "psyq: SetVideoMode 0",
          "psyq: SsSetTickMode(0x1000)"},
     };
     // Bank 1 for the sound set-up and the executable's tables from the fixture.
@@ -74,7 +74,7 @@ TEST(GameProgram, StartsTheConsoleLibrariesAndItsModulesInTheGamesOrder) {
                          "psyq: CdReadyCallback 0", "psyq: CdControlF 09", "psyq: CdSyncCallback 0",
                          "port: overlay: tier 1, file 0x165, CNTY_SEL (",
                          "psyq: ClearImage2 0,0 1024x512 rgb 0,0,0", // CNTY_SEL's entry
-                         "port: exit 0 after 80 frame(s): frame cap"},
+                         "port: exit 0 after 90 frame(s): frame cap"},
                         c.shows);
         EXPECT_EQ(count_lines_containing(run.err, "port: overlay: tier 1"), 1) << c.shows << ": one stage, loaded once";
     }

@@ -921,7 +921,8 @@ std::vector<game_disc_file> game_disc_name_texts(int32_t language) {
 }
 
 std::vector<game_disc_file> game_disc_window_files() {
-    return {{647, entry_file({tim_build({0, true, 16, 64, 16, 5})})}, {646, entry_file({window_bank_build()})}};
+    return {{647, entry_file({entry_file({tim_build({0, true, 16, 64, 16, 5})})})},
+            {646, entry_file({window_bank_build()})}};
 }
 
 game_disc game_disc_of_stages(const std::vector<game_disc_file>& more) {

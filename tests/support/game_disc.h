@@ -417,8 +417,8 @@ game_disc_file game_disc_numbered_file(int32_t id, uint32_t sectors);
 // the decks' (50) and the species' (78) plus the language; string tables whose text i is
 // "P<i>" (12 texts), "D<i>" (25) and "V<i>" (52).
 std::vector<game_disc_file> game_disc_name_texts(int32_t language = 2);
-// The files the message module loads at start-up: 647 a 4-bit font image of 64 x 64 pixels,
-// 646 the window sprite bank (picture_builder.h).
+// The files the message module loads at start-up: 647 whose entry 0 is a file of one 4-bit font
+// image of 64 x 64 pixels, 646 the window sprite bank (picture_builder.h).
 std::vector<game_disc_file> game_disc_window_files();
 // The name texts, the window files and the stage overlays the game's program tests enter, one
 // sector each: CNTY_SEL (357), FIELDSTG (358), STQLTITL (464) and WSTAG200 (466); and the files

@@ -99,8 +99,9 @@ std::vector<uint8_t> journey_card_message(int32_t entry) {
 void journey_save_files(game_disc_recipe& recipe) {
     // The window picture lies at (320, 0) and the battle's interface picture from x 512: twelve
     // palettes a line keep the window picture's 192 units left of it, so the battle leaves the
-    // window palettes the field menu draws with afterwards.
-    journey_sheet_files(recipe, 646, 647, journey_window_sheet(), false, WINDOW_PALETTES_PER_LINE);
+    // window palettes the field menu draws with afterwards. The picture is the one image of the
+    // file in entry 0 of 647, where the message module finds the font's images.
+    journey_sheet_files(recipe, 646, 647, journey_window_sheet(), true, WINDOW_PALETTES_PER_LINE);
     journey_sheet_files(recipe, 0x404, 0x405, journey_status_sheet(), false);
     // Region 0's pictures (three TIMs) and its data.
     const std::vector<uint8_t> region = tim_build({0, true, 16, 16, 16, 9});
