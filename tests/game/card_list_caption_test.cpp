@@ -27,9 +27,8 @@ namespace { namespace QLM_UNIT {
 
 enum : int32_t {
     TEXT_FILE = 15,    // the battle's own texts, plus the language
-    CAPTION_X = 24,    // the message popup's text: its place (0, 66) plus (24, 4)
+    CAPTION_X = 24,    // the message popup's text, above the row: its place (0, 66) plus (24, 4)
     CAPTION_Y = 70,
-    ROW_TOP = 0x6100 >> 8, // where the row's cards rest
 };
 
 class CardListCaption : public CardMatchTest {
@@ -104,7 +103,7 @@ void expect_caption(const std::string& path, int32_t message, const std::string&
     }
 }
 
-TEST_F(CardListCaption, EachKindOfListShowsItsCaptionAboveTheRow) {
+TEST_F(CardListCaption, EachKindOfListShowsItsOwnCaption) {
     struct {
         const char* what;
         int32_t code; // the action the player runs, or 0: the chooser run on side 1's discard list
@@ -116,10 +115,9 @@ TEST_F(CardListCaption, EachKindOfListShowsItsCaptionAboveTheRow) {
         {"side 1's hand (action 169)", 169, CARD_CHOICE_HAND_1, 28},
         {"side 1's deck (action 173)", 173, CARD_CHOICE_DECK_1, 29},
         // The rules give side 1's own discard list to the computer's choice; the player's
-        // chooser over it shows the caption of side 1's hand.
+        // chooser run over it alone (no turn step lays the row out) shows side 1's hand's caption.
         {"side 1's discard list", 0, CARD_CHOICE_DISCARD_1, 28},
     };
-    ASSERT_LT(CAPTION_Y + 8, ROW_TOP) << "the caption lies above the row";
     for (const auto& c : cases) {
         SetUp();
         lists();

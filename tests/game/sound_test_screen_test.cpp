@@ -77,13 +77,13 @@ std::string picture(screen_harness& h, const char* name) {
 
 TEST(SoundTestScreen, TheBankListIsDrawnInGlyphSet1AtItsPlacesOnTheGreyLayer) {
     screen_harness h(SOUND_TEST_MAP);
-    h.frames(2); // the screen set up
     sound_test_font_show();
-    h.frames(2);
+    h.frames(4);
     const std::string path = picture(h, "sound_test_banks");
 
-    // The layer's clear colour (31, 31, 31), a dark grey, fills the screen around the texts.
-    const int32_t grey = 31 >> 3 << 3 | 31 >> 3 >> 2;
+    // The layer's clear colour (31, 31, 31) of 255, a dark grey, fills the screen around the texts:
+    // 3 of 31 on the display, which the picture widens to 24.
+    const int32_t grey = 24;
     std::vector<screen_pixel> pixels = {
         {"the top left corner", 0, 0, grey, grey, grey},      {"the bottom right corner", 319, 239, grey, grey, grey},
         {"right of the rows", 300, 120, grey, grey, grey},    {"between title and header", 16, 40, grey, grey, grey},
@@ -111,9 +111,8 @@ TEST(SoundTestScreen, TheBankListIsDrawnInGlyphSet1AtItsPlacesOnTheGreyLayer) {
 
 TEST(SoundTestScreen, TheCursorIsDrawnBesideTheRowItMovedTo) {
     screen_harness h(SOUND_TEST_MAP);
-    h.frames(2); // the screen set up
     sound_test_font_show();
-    h.frames(2);
+    h.frames(4);
     h.press(PAD_DOWN);
     h.press(PAD_DOWN);
     h.frames(2);
