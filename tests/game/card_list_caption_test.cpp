@@ -16,6 +16,7 @@
 #include "src/cardgame/card_battle.h"
 #include "src/cardgame/card_screen.h"
 #include "src/cardgame/cardgame_8008BAA4.h"
+#include "src/cardgame/cardgame_800A1AF8.h"
 #include "src/main/cdload.h"
 #include "src/main/gfx.h"
 #include "src/main/heap.h"
@@ -25,11 +26,9 @@
 
 namespace { namespace QLM_UNIT {
 
-enum : int32_t {
-    TEXT_FILE = 15,    // the battle's own texts, plus the language
-    CAPTION_X = 24,    // the message popup's text, above the row: its place (0, 66) plus (24, 4)
-    CAPTION_Y = 70,
-};
+constexpr int32_t TEXT_FILE = 15; // the battle's own texts, plus the language
+// The message popup's text, above the row: its place (0, 66) plus (24, 4).
+constexpr int32_t CAPTION_X = 24, CAPTION_Y = 70;
 
 class CardListCaption : public CardMatchTest {
 protected:
@@ -94,7 +93,8 @@ void expect_caption(const std::string& path, int32_t message, const std::string&
         const int32_t code = GLYPH_MAIN_FIRST + digits[k];
         std::vector<int> want = screen_glyph_rgb(code, 0);
         for (int& channel : want) channel >>= 3;
-        for (const auto& [x, y] : {std::pair<int32_t, int32_t>{pen + 1, CAPTION_Y}, {pen + code - 2, CAPTION_Y + 7}}) {
+        const std::pair<int32_t, int32_t> corners[] = {{pen + 1, CAPTION_Y}, {pen + code - 2, CAPTION_Y + 7}};
+        for (const auto& [x, y] : corners) {
             std::vector<int> at = p.at(x, y);
             for (int& channel : at) channel >>= 3;
             EXPECT_EQ(at, want) << what << ": the caption's digit " << k << " at (" << x << ", " << y << "), " << path;

@@ -17,14 +17,14 @@
 
 namespace { namespace QLM_UNIT {
 
-enum : int32_t { SOUND_TEST_MAP = 0x0800, FIRST_SHOWN_GLYPH = 4, LAST_SHOWN_GLYPH = 13 };
+constexpr int32_t SOUND_TEST_MAP = 0x0800, FIRST_SHOWN_GLYPH = 4, LAST_SHOWN_GLYPH = 13;
 
 // サウンドテスト, one main glyph each from 4 on.
 const uint16_t title_codes[] = {0x8354, 0x8345, 0x8393, 0x8368, 0x8365, 0x8358, 0x8367};
-enum : uint16_t { CODE_C = 0x8262, CODE_B = 0x8261, CODE_DASH = 0x817C, CODE_POINTER = 0x8184 };
-enum : uint8_t { GLYPH_C = 11, GLYPH_B = 12, EXT_DASH = 1, EXT_POINTER = 2 };
+constexpr uint16_t CODE_C = 0x8262, CODE_B = 0x8261, CODE_DASH = 0x817C, CODE_POINTER = 0x8184;
+constexpr uint8_t GLYPH_C = 11, GLYPH_B = 12, EXT_DASH = 1, EXT_POINTER = 2;
 // The extension glyphs show main glyph 13's block in palette rows of their own.
-enum : int32_t { EXT_GLYPH = 13, DASH_ROW = 4, POINTER_ROW = 5 };
+constexpr int32_t EXT_GLYPH = 13, DASH_ROW = 4, POINTER_ROW = 5;
 
 // The palette rows that each font's glyphs take past the shown font's first: glyph sets 1, 2 and
 // 3 (fonts 14, 11 and 9).
