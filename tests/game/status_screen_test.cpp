@@ -338,6 +338,27 @@ TEST_F(StatusScreen, TheOptionPageStartsOffTheStoredValueAndStoresTheConfirmedOn
     }
 }
 
+// The status pages' windows open over their 10 frames under every fast-transitions setting:
+// the option page's menu fills as late with fast or instant transitions as without.
+TEST_F(StatusScreen, ThePagesWindowsOpenOverTheirFramesWhateverTheFastTransitionsSetting) {
+    auto frames_to_menu = [](int32_t setting) {
+        status_run run(5, 0, FIELD_MAP, 1);
+        patches.fast_transitions_speed = setting;
+        for (int32_t n = 0; n < 30 && !run.page(); n++) run.h.frame();
+        int32_t frames = 0;
+        while (frames < 120 && !(run.page() && run.page()->substate == STATUS_MENU_CHOOSING)) {
+            run.h.frame();
+            frames++;
+        }
+        patches.fast_transitions_speed = 0;
+        return frames;
+    };
+    const int32_t normal = frames_to_menu(0);
+    EXPECT_GE(normal, 11) << "an opening of 10 frames ends on its eleventh step";
+    EXPECT_EQ(frames_to_menu(1), normal) << "fast";
+    EXPECT_EQ(frames_to_menu(2), normal) << "instant";
+}
+
 TEST_F(StatusScreen, HoldingDownRepeatsOnTheCardPageButNotOnTheOptionPage) {
     const struct {
         const char* shows;
