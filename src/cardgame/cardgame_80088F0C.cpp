@@ -70,7 +70,8 @@ int32_t card_tally_step(card_battle_state* state, card_screen* screen, int32_t, 
     const card_side_records* records = state->records;
     switch (w.step) {
     case STEP_READY: {
-        if (screen->panels[0].done != CARD_PANEL_ENTERED || state->view_state != 0) return 0;
+        // The records' view takes its request in a later frame: until then it has not begun.
+        if (screen->panels[0].done != CARD_PANEL_ENTERED || state->view_request != 0 || state->view_state != 0) return 0;
         int32_t most = records[0].count > records[1].count ? records[0].count : records[1].count;
         if (most == 0) {
             start_count(w);

@@ -179,8 +179,13 @@ int32_t card_record_pick_step(card_battle_state* state, card_screen* screen, int
         w.step = STEP_DONE;
         return 0;
     }
-    case STEP_TO_SIDE1: open_row(state, screen, 1, STEP_SIDE1); return 0;
-    case STEP_TO_SIDE0: open_row(state, screen, 0, STEP_SIDE0); return 0;
+    case STEP_TO_SIDE1:
+    case STEP_TO_SIDE0:
+        // The row switch waits 10 counts, then the other row opens as the first did.
+        w.timer += card_ticks();
+        if (w.timer <= OPEN_COUNTS) return 0;
+        start_row(w, w.step == STEP_TO_SIDE1 ? STEP_OPEN_SIDE1 : STEP_OPEN_SIDE0);
+        return 0;
     case STEP_CANCELLED:
     case STEP_LEAVING:
         if (screen_idle(state, screen)) w.step = STEP_LEFT;

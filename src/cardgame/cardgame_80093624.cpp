@@ -39,7 +39,7 @@ enum : int32_t {
     SERIES_FIRST_SLOT = 89,
     SERIES_SLOTS_FROM = 90,
     ZOOM_FRAMES = 10,
-    GLOW_AFTER = 21,
+    GLOW_AT = 21,
     POPUP_SERIES = 2,
     POPUP_SERIES_STYLE = 1,
     POPUP_X = 130,
@@ -204,7 +204,7 @@ int32_t card_merge_step(card_battle_state* state, card_screen* screen, int32_t s
     switch (w.step) {
     case 1:
         w.timer += card_ticks();
-        if (w.timer > GLOW_AFTER) {
+        if (w.timer >= GLOW_AT) {
             w.step = 2;
             w.words[WORD_4] = RESULT_CARD;
             for_flagged(state, side, [&](int32_t j) {

@@ -1,6 +1,7 @@
 // The fade task (a full-screen darkening drawn in subtractive mode) and the window animation
-// record that screens step to open and close their windows. Both follow the fast-transitions
-// setting. Not the field's transitions (src/fieldstg/field_transitions.h).
+// record that screens step to open and close their windows. The fade follows the
+// fast-transitions setting, and so do the window animations of the screens that start them
+// with window_anim_start_fade_steps. Not the field's transitions (src/fieldstg/field_transitions.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +47,10 @@ void fade_start(task_object* fade, int32_t direction, int32_t n);
 void fade_task(task_object* task, void* work);
 void fade_draw(fade_task_record* fade);
 
+// Opens (open 1) or closes the window over the record's frames; closing takes half of them.
 void window_anim_start(void* anim, int32_t open);
+// As window_anim_start, over the frames the fast-transitions setting makes of the record's: the
+// field menu's, the inn's, the deck editor keyboard's and the memory-card screen's windows.
+void window_anim_start_fade_steps(void* anim, int32_t open);
 // 1 once the animation has ended (or was not running), 0 while it runs.
 int32_t window_anim_step(void* anim);

@@ -23,6 +23,23 @@ enum : int32_t {
 // A count of frames of at least one: a count of 0 would divide by zero.
 int32_t frames_of(int32_t n) { return n < 1 ? 1 : n; }
 
+void anim_start(window_anim* anim, int32_t open, int32_t frames) {
+    // At most one frame per unit of the value: a longer animation's step would truncate to 0,
+    // and the step's sign is what tells an opening from a closing.
+    frames = std::min(frames_of(frames), (int32_t)WINDOW_ANIM_OPEN);
+    anim->running = 1;
+    if (open) {
+        sound_module.sound_play(WINDOW_ANIM_OPEN_SOUND);
+        anim->value = 0;
+        anim->step = WINDOW_ANIM_OPEN / frames;
+    } else {
+        sound_module.sound_play(WINDOW_ANIM_CLOSE_SOUND);
+        anim->value = WINDOW_ANIM_OPEN;
+        // Closing takes half the frames; the division truncates before the doubling.
+        anim->step = 2 * (-WINDOW_ANIM_OPEN / frames);
+    }
+}
+
 } // namespace
 
 task_object* fade_new(int32_t layer_key) {
@@ -81,20 +98,12 @@ void fade_draw(fade_task_record* fade) {
 
 void window_anim_start(void* record, int32_t open) {
     auto* anim = (window_anim*)record;
-    // At most one frame per unit of the value: a longer animation's step would truncate to 0,
-    // and the step's sign is what tells an opening from a closing.
-    int32_t frames = std::min(frames_of(patch_fade_steps(anim->frames)), (int32_t)WINDOW_ANIM_OPEN);
-    anim->running = 1;
-    if (open) {
-        sound_module.sound_play(WINDOW_ANIM_OPEN_SOUND);
-        anim->value = 0;
-        anim->step = WINDOW_ANIM_OPEN / frames;
-    } else {
-        sound_module.sound_play(WINDOW_ANIM_CLOSE_SOUND);
-        anim->value = WINDOW_ANIM_OPEN;
-        // Closing takes half the frames; the division truncates before the doubling.
-        anim->step = 2 * (-WINDOW_ANIM_OPEN / frames);
-    }
+    anim_start(anim, open, anim->frames);
+}
+
+void window_anim_start_fade_steps(void* record, int32_t open) {
+    auto* anim = (window_anim*)record;
+    anim_start(anim, open, patch_fade_steps(anim->frames));
 }
 
 int32_t window_anim_step(void* record) {

@@ -115,7 +115,7 @@ void hide_places(fieldmenu_record* menu, int32_t first, int32_t count) {
 
 void close_all(fieldmenu_record* menu) {
     for (int32_t n = 0; n < 3; n++) {
-        window_anim_start(&menu->anims[n], 0);
+        window_anim_start_fade_steps(&menu->anims[n], 0);
         menu->anim_running[n] = 1;
     }
     menu->task.set_substate(&menu->task, 4);
@@ -278,7 +278,7 @@ void leave(fieldmenu_record* menu) {
 void start(fieldmenu_record* menu) {
     task_object* task = &menu->task;
     for (int32_t n = 0; n < 3; n++) {
-        window_anim_start(&menu->anims[n], 1);
+        window_anim_start_fade_steps(&menu->anims[n], 1);
         menu->anim_running[n] = 1;
     }
     menu->extra_option = gamestate_data.bag[FIELDMENU_EXTRA_ITEM] != 0;

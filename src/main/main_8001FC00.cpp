@@ -152,7 +152,7 @@ void step_logic(fieldscreen_record* inn) {
     window_anim* a = inn->anims;
     switch (task->substate) {
     case 0:
-        window_anim_start(&a[PANEL_A], 1);
+        window_anim_start_fade_steps(&a[PANEL_A], 1);
         task->set_substate(task, 1);
         break;
     case 1: {
@@ -162,7 +162,7 @@ void step_logic(fieldscreen_record* inn) {
         name->message_set_visible(name, 1);
         fieldscreen_show_money(window_of(inn, WINDOW_MONEY));
         show_entry(inn, WINDOW_MONEY_LABEL, ENTRY_MONEY_LABEL);
-        window_anim_start(&a[PANEL_B], 1);
+        window_anim_start_fade_steps(&a[PANEL_B], 1);
         task->set_substate(task, 2);
         break;
     }
@@ -179,18 +179,18 @@ void step_logic(fieldscreen_record* inn) {
     }
     case 3: choose(inn); break;
     case 10:
-        window_anim_start(&a[PANEL_B], 0);
+        window_anim_start_fade_steps(&a[PANEL_B], 0);
         hide_question(inn);
         task->set_substate(task, 11);
         break;
     case 11:
         if (!is_closed(a[PANEL_B])) break;
         if (!inn->shortage) {
-            window_anim_start(&a[PANEL_A], 0);
+            window_anim_start_fade_steps(&a[PANEL_A], 0);
             for (int32_t n = WINDOW_NAME; n <= WINDOW_MONEY_LABEL; n++) show(inn, n, 0);
             task->set_substate(task, 12);
         } else {
-            window_anim_start(&a[PANEL_C], 1);
+            window_anim_start_fade_steps(&a[PANEL_C], 1);
             task->set_substate(task, 30);
         }
         break;
@@ -207,12 +207,12 @@ void step_logic(fieldscreen_record* inn) {
         if (!pad_action_pressed(FIELDSCREEN_ACTION_CONFIRM)) break;
         sound_module.sound_play(SOUND_MESSAGE_CLOSED);
         show(inn, WINDOW_TEXT, 0);
-        window_anim_start(&a[PANEL_C], 0);
+        window_anim_start_fade_steps(&a[PANEL_C], 0);
         task->set_substate(task, 32);
         break;
     case 32:
         if (!is_closed(a[PANEL_C])) break;
-        window_anim_start(&a[PANEL_B], 1);
+        window_anim_start_fade_steps(&a[PANEL_B], 1);
         task->set_substate(task, 2);
         break;
     case 20: {

@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "port/game/patches.h"
 #include "runtime/core/game_sections.h"
 #include "src/main/cdload.h"
 #include "src/main/draw_objects.h"
@@ -240,8 +239,6 @@ enum : uint32_t {
     SOUND_MOVE = 0x4001B,
     SOUND_CONFIRM = 0x4001C,
     SOUND_CANCEL = 0x800450BD,
-    SOUND_OPEN = 0x40019,
-    SOUND_CLOSE = 0x4001A,
 };
 
 const int32_t arrow_palette_rows[6] = {0, 1, 2, 3, 2, 1};
@@ -278,23 +275,10 @@ int32_t key_start(const keyboard* k, int32_t column, int32_t row) {
     return column;
 }
 
-int32_t anim_frames(const keyboard* k, int32_t frames) {
-    if (k->copy->anim_fade_steps) frames = patch_fade_steps(frames);
-    return frames < 1 ? 1 : frames;
-}
-
-void anim_open(keyboard* k, window_anim* anim) {
-    anim->running = 1;
-    sound_module.sound_play(SOUND_OPEN);
-    anim->value = 0;
-    anim->step = WINDOW_ANIM_OPEN / anim_frames(k, anim->frames);
-}
-
-void anim_close(keyboard* k, window_anim* anim) {
-    anim->running = 1;
-    sound_module.sound_play(SOUND_CLOSE);
-    anim->value = WINDOW_ANIM_OPEN;
-    anim->step = 2 * (-WINDOW_ANIM_OPEN / anim_frames(k, anim->frames));
+// The deck editor's copy shortens its windows' animations with the fast-transitions setting.
+void anim_start(keyboard* k, window_anim* anim, int32_t open) {
+    if (k->copy->anim_fade_steps) window_anim_start_fade_steps(anim, open);
+    else window_anim_start(anim, open);
 }
 
 const uint8_t* text_file() { return cdload_module.cdload_load_file(TEXT_FILE + records_language); }
@@ -523,7 +507,7 @@ void keyboard_input(keyboard* k) {
     task_object* task = &k->task;
     switch (task->substate) {
     case OPEN:
-        anim_open(k, &k->open_anim);
+        anim_start(k, &k->open_anim, 1);
         task->next_substate(task);
         break;
     case OPENING:
@@ -535,7 +519,7 @@ void keyboard_input(keyboard* k) {
     case INPUT: input(k); break;
     case CLOSE:
         keyboard_windows(k, 0);
-        anim_close(k, &k->open_anim);
+        anim_start(k, &k->open_anim, 0);
         k->input_active = 0;
         task->next_substate(task);
         break;
@@ -544,7 +528,7 @@ void keyboard_input(keyboard* k) {
         break;
     case WARN:
         k->input_active = 0;
-        anim_open(k, &k->warning_anim);
+        anim_start(k, &k->warning_anim, 1);
         task->next_substate(task);
         break;
     case WARNING_OPENING:
@@ -555,7 +539,7 @@ void keyboard_input(keyboard* k) {
     case WARNING_SHOWN:
         if (!pad_action(pad_state.pad_pressed(0), ACTION_CIRCLE)) break;
         window(k, WARNING_WINDOW)->message_set_visible(window(k, WARNING_WINDOW), 0);
-        anim_close(k, &k->warning_anim);
+        anim_start(k, &k->warning_anim, 0);
         task->next_substate(task);
         break;
     case WARNING_CLOSING:

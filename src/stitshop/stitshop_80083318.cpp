@@ -221,11 +221,7 @@ void anims(item_shop_task_record* s, int32_t first, int32_t open) {
     stitshop_screen_funcs.window_anim_start(&s->anims[first + 1], open);
 }
 
-bool anims_done(item_shop_task_record* s, int32_t first) {
-    bool a = stitshop_screen_funcs.window_anim_step(&s->anims[first]) != 0;
-    bool b = stitshop_screen_funcs.window_anim_step(&s->anims[first + 1]) != 0;
-    return a && b;
-}
+bool anims_done(item_shop_task_record* s, int32_t first) { return item_shop_anims_done(&s->anims[first], &s->anims[first + 1]); }
 
 void menu_input(item_shop_task_record* s) {
     task_object* task = &s->task;
@@ -409,6 +405,12 @@ int32_t item_shop_greeting(int32_t shop) {
 
 int32_t item_shop_type_name(int32_t category) {
     return category >= 1 && category <= 8 ? (int32_t)ENTRY_TYPE_NAMES + category - 1 : 0;
+}
+
+bool item_shop_anims_done(window_anim* first, window_anim* second) {
+    bool a = stitshop_screen_funcs.window_anim_step(first) != 0;
+    bool b = stitshop_screen_funcs.window_anim_step(second) != 0;
+    return a && b;
 }
 
 int32_t item_shop_most(int32_t money, int32_t price, int32_t owned) {

@@ -119,6 +119,9 @@ const uint8_t* item_shop_texts();
 const uint8_t* item_shop_names();
 const uint8_t* item_shop_about();
 
+// Steps both window animations through the overlay's slot, the second whether or not the first
+// has ended: whether both have.
+bool item_shop_anims_done(window_anim* first, window_anim* second);
 // The largest quantity that can be bought: money / price (a price of 0 counts as 1), lowered so
 // that the owned count stays at most 99.
 int32_t item_shop_most(int32_t money, int32_t price, int32_t owned);

@@ -385,7 +385,7 @@ void item_shop_buy(item_shop_buy_record* b) {
         shop_advance(task);
         return;
     case 26:
-        if (!done(b, ANIM_QUESTION) || !done(b, ANIM_MESSAGE)) return;
+        if (!item_shop_anims_done(&b->anims[ANIM_QUESTION], &b->anims[ANIM_MESSAGE])) return;
         show_question(b, ENTRY_EQUIP);
         shop_advance(task);
         return;
@@ -406,7 +406,7 @@ void item_shop_buy(item_shop_buy_record* b) {
         shop_advance(task);
         return;
     case 29:
-        if (!done(b, ANIM_QUESTION) || !done(b, ANIM_MESSAGE)) return;
+        if (!item_shop_anims_done(&b->anims[ANIM_QUESTION], &b->anims[ANIM_MESSAGE])) return;
         if (task->step == FLAG) {
             shop_go(task, 30, 0);
         } else {

@@ -172,6 +172,9 @@ void build(item_info_record* p) {
 
 void start(item_info_record* p, int32_t anim, int32_t open) { stitshop_screen_funcs.window_anim_start(&p->anims[anim], open); }
 bool done(item_info_record* p, int32_t anim) { return stitshop_screen_funcs.window_anim_step(&p->anims[anim]) != 0; }
+bool both_done(item_info_record* p, int32_t first, int32_t second) {
+    return item_shop_anims_done(&p->anims[first], &p->anims[second]);
+}
 bool all_done(item_info_record* p) {
     bool ok = true;
     for (int32_t a = 0; a < 4; a++) ok = done(p, a) && ok;
@@ -231,7 +234,7 @@ void step_buy(item_info_record* p) {
     task_object* task = &p->task;
     switch (task->substate) {
     case 1:
-        if (!done(p, ANIM_MAIN) || !done(p, ANIM_TAB)) return;
+        if (!both_done(p, ANIM_MAIN, ANIM_TAB)) return;
         write_texts(p);
         show_tab(p);
         start(p, ANIM_ABOUT, 1);
@@ -254,7 +257,7 @@ void step_buy(item_info_record* p) {
         task->next_substate(task);
         return;
     case 5:
-        if (!done(p, ANIM_TAB) || !done(p, ANIM_ABOUT)) return;
+        if (!both_done(p, ANIM_TAB, ANIM_ABOUT)) return;
         if (p->page == 0) start(p, ANIM_COMPARE, 1);
         task->next_substate(task);
         return;
@@ -273,7 +276,7 @@ void step_buy(item_info_record* p) {
         task->next_substate(task);
         return;
     case 9:
-        if (!done(p, ANIM_TAB) || !done(p, ANIM_COMPARE)) return;
+        if (!both_done(p, ANIM_TAB, ANIM_COMPARE)) return;
         show_tab(p);
         if (p->page == 0) start(p, ANIM_ABOUT, 1);
         task->set_substate(task, 1000);

@@ -239,9 +239,10 @@ void menu_fill(status_menu_page* p) {
         int32_t stored = gamestate_data.started;
         p->choice = 1 - stored;
         show_entry(p, STATUS_MENU_PLACE_TITLE, ENTRY_OPTION_TITLE);
-        // The choice that matches the stored value is marked.
-        show_entry(p, STATUS_MENU_PLACE_CHOICES, ENTRY_OPTION_CHOICES, stored == 1 ? 1 : 0);
-        show_entry(p, STATUS_MENU_PLACE_CHOICES + 1, ENTRY_OPTION_CHOICES + 1, stored == 0 ? 1 : 0);
+        // The choice whose number is the stored value is marked: the one the cursor does not
+        // start on.
+        show_entry(p, STATUS_MENU_PLACE_CHOICES, ENTRY_OPTION_CHOICES, stored == 0 ? 1 : 0);
+        show_entry(p, STATUS_MENU_PLACE_CHOICES + 1, ENTRY_OPTION_CHOICES + 1, stored == 1 ? 1 : 0);
         place_cursor(p);
     }
     cursor_of(p)->cursor_set_visible(cursor_of(p), 1);

@@ -230,7 +230,8 @@ void debris_start(wstag415_debris_task* d, const wstag_debris_kind& k) {
     d->speed_x = k.speed;
     d->speed_y = 0;
     d->bounced = 0;
-    if (k.list) frame_list_reset(&d->stepper, k.list);
+    // The stepper is left as the record was made (zeroed): the first step moves on to the
+    // list's second entry.
     d->task.next_state(&d->task);
 }
 

@@ -94,7 +94,7 @@ const presses won_presses[] = {
     {"TRIANGLE", 2},  // no card played in the first choice phase (the question opens on the second)
     {"CROSS", 58},    // the notices, then one card marked in the set phase
     {"SQUARE", 1},    // and put down
-    {"CROSS", 134},   // the opponent's phase and its notices
+    {"CROSS", 141},   // the tally, the opponent's phase and its notices
     {"TRIANGLE", 2},  // no, in the second choice phase
     {"CROSS", 335},   // the first bout's end, the second bout's deal and notices
     {"TRIANGLE", 1},  // no, in the second bout's first choice phase

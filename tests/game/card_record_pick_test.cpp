@@ -8,6 +8,7 @@
 #include "src/cardgame/card_battle.h"
 #include "src/cardgame/card_screen.h"
 #include "src/cardgame/cardgame_8008AD48.h"
+#include "src/cardgame/cardgame_8009DBE8.h"
 #include "src/main/pad.h"
 
 namespace { namespace QLM_UNIT {
@@ -133,6 +134,49 @@ TEST_F(CardRecordPick, UpAndDownSwitchRowsWithTheCursorClampedToTheLastRecord) {
     ASSERT_TRUE(until([&] { return ended(); }));
     EXPECT_EQ(state->work.selection_result, 7);
     for (int32_t place = 0; place < 12; place++) EXPECT_EQ(state->work.marks[place], place == 7 ? 1 : 0) << place;
+}
+
+// A row switch waits 10 counts before the other row opens, which lays its cards out for 10 more
+// before its place under the cursor is lit on screen, in the pick (Down from side 1's row) as in
+// the review (Up from side 0's, the stack empty). The highlight is sheet B frame 8 over the
+// card's right column, stepping through palette rows 0 to 3.
+TEST_F(CardRecordPick, ARowSwitchLightsTheOtherRowAfter20CountsAsTheReviewsDoes) {
+    const struct {
+        const char* name;
+        int32_t code, first_place, switch_place;
+        uint16_t button;
+    } cases[] = {
+        {"the pick of an own record", 174, 6, 0, PAD_DOWN},
+        {"the review", 168, 0, 6, PAD_UP},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        card_drawing_on();
+        records(0, 2);
+        records(1, 2);
+        card_view_records(state, screen); // the rows on the table
+        state->work.chooser = 3;
+        state->choice.depth = 0;
+        start(c.code);
+        ASSERT_TRUE(until([&] { return state->work.cursor == 0 && (screen->cards[c.first_place].highlight & 1); })) << c.name;
+        frame();
+        auto lit = [&](int32_t place) {
+            for (int32_t row = 0; row < 4; row++)
+                if (card_drawn_pixel_of(screen, place, 34, 0) == card_square_colour(1, 8, row)) return true;
+            return false;
+        };
+        std::string path = card_drawing_picture("card_row_switch");
+        ASSERT_TRUE(lit(c.first_place)) << c.name << ": the first row's place is lit; picture: " << path;
+        frame(c.button);
+        int32_t lit_at = 0;
+        for (int32_t f = 1; f <= 40 && !lit_at; f++) {
+            path = card_drawing_picture("card_row_switch");
+            if (lit(c.switch_place)) lit_at = f;
+            frame();
+        }
+        EXPECT_EQ(lit_at, 23) << c.name << ": frames from the press; picture: " << path;
+        TearDown();
+    }
 }
 
 TEST_F(CardRecordPick, ACountAboveSixWalksTheCursorNoFurtherThanTheSidesLastPlace) {

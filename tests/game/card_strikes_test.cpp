@@ -176,10 +176,10 @@ TEST_F(CardStrikes, TheSeriesGlowsAfter21Ticks) {
     for (int32_t j = 0; j < 3; j++) state->work.choice_flags[j] = 1;
     start(25);
     // The action opens and takes its first tick in frame 1: tick t is frame t.
-    for (int32_t t = 1; t <= 22; t++) {
+    for (int32_t t = 1; t <= 21; t++) {
         recorded_sounds().clear();
         frame();
-        const bool glowing = t > 21;
+        const bool glowing = t == 21;
         const std::string path = card_drawing_picture("card_series_glow");
         EXPECT_EQ(std::count(recorded_sounds().begin(), recorded_sounds().end(), SOUND_GLOW), glowing ? 3 : 0) << "tick " << t;
         for (int32_t k = 0; k < 3; k++)

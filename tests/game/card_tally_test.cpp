@@ -2,6 +2,8 @@
 // up on the panels, and the wait before the panels leave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "game/card_fixtures.h"
@@ -114,6 +116,41 @@ TEST_F(CardTally, Side1sCardsTurnEvery6TicksBeforeTheCount) {
     for (int32_t f = 0; f < 12; f++) frame();
     for (int32_t k = 0; k < 3; k++) EXPECT_EQ(screen->cards[6 + k].face, CARD_FACE_UP) << "side 1's record " << k << " turned face up";
     EXPECT_EQ(screen->cards[0].face, CARD_FACE_UP);
+}
+
+// On screen: the tally brings the records in, side 1's face down and from edge-on to their full
+// width one after the other, and turns the first of side 1's over only once the last has come in;
+// a record is at full width when its back's square (sheet A frame 16, in the card's right
+// column) stands at its place.
+TEST_F(CardTally, Side1sRecordsComeInWholeBeforeTheFirstTurn) {
+    enum : uint32_t { SOUND_FLIP = 0x8004613E };
+    card_drawing_on();
+    records(0, 1);
+    records(1, 3);
+    totals(10, 10, 10, 10);
+    start(158);
+    auto whole = [&](int32_t k) { return card_drawn_pixel_of(screen, 6 + k, 34, 40) == card_square_colour(0, 16); };
+    bool partly_seen = false;
+    bool all_whole_before = false;
+    int32_t flipped_at = 0;
+    std::string path;
+    for (int32_t f = 1; f <= 80 && !flipped_at; f++) {
+        recorded_sounds().clear();
+        frame();
+        const bool flipped = std::count(recorded_sounds().begin(), recorded_sounds().end(), SOUND_FLIP) > 0;
+        path = card_drawing_picture("card_tally_records_in");
+        if (flipped) {
+            flipped_at = f;
+            break;
+        }
+        // Record 0 drawn narrower than its width: its middle is drawn, not yet its right column.
+        if (card_drawn_pixel_of(screen, 6, 20, 40) != 0 && !whole(0)) partly_seen = true;
+        all_whole_before = whole(0) && whole(1) && whole(2);
+    }
+    ASSERT_NE(flipped_at, 0) << "a record was turned";
+    EXPECT_TRUE(partly_seen) << "side 1's first record comes in from edge-on";
+    EXPECT_TRUE(all_whole_before) << "side 1's three records stood whole in the frame before the first turn, "
+                                  << flipped_at << "; picture: " << path;
 }
 
 TEST_F(CardTally, TheWaitEndsAfter90FramesOrOnAPress) {

@@ -108,35 +108,45 @@ TEST_F(Fade, DrawsAGreyQuadThatSubtractsOverTheScreen) {
     }
 }
 
+// window_anim_start keeps the record's frames whatever the fast-transitions setting;
+// window_anim_start_fade_steps (the field menu's, the inn's) passes them through it.
 TEST_F(Fade, WindowAnimationsOpenAndCloseWithATruncatedStep) {
     struct row {
         const char* name;
+        void (*start)(void* anim, int32_t open);
         int32_t setting, open, frames;
         int32_t step;
         int32_t steps; // the step that answers 1
         int32_t value_before_last;
     };
+    const auto plain = window_anim_start;
+    const auto shortened = window_anim_start_fade_steps;
     const row rows[] = {
-        {"closing over 12 frames takes half of them", NORMAL, 0, 12, -682, 7, 4},
-        {"opening over 10 frames", NORMAL, 1, 10, 409, 11, 4090},
-        {"fast closing over 12 frames", FAST, 0, 12, -1364, 4, 4},
-        {"fast opening over 10 frames", FAST, 1, 10, 819, 6, 4095},
-        {"instant opening", INSTANT, 1, 10, 4096, 1, 0},
-        {"instant closing", INSTANT, 0, 12, -8192, 1, 4096},
-        {"an opening of no frames is one step", NORMAL, 1, 0, 4096, 1, 0},
+        {"closing over 12 frames takes half of them", plain, NORMAL, 0, 12, -682, 7, 4},
+        {"opening over 10 frames", plain, NORMAL, 1, 10, 409, 11, 4090},
+        {"fast transitions leave a plain closing alone", plain, FAST, 0, 12, -682, 7, 4},
+        {"fast transitions leave a plain opening alone", plain, FAST, 1, 10, 409, 11, 4090},
+        {"instant transitions leave a plain opening alone", plain, INSTANT, 1, 10, 409, 11, 4090},
+        {"a shortened opening under normal transitions", shortened, NORMAL, 1, 10, 409, 11, 4090},
+        {"fast closing over 12 frames", shortened, FAST, 0, 12, -1364, 4, 4},
+        {"fast opening over 10 frames", shortened, FAST, 1, 10, 819, 6, 4095},
+        {"instant opening", shortened, INSTANT, 1, 10, 4096, 1, 0},
+        {"instant closing", shortened, INSTANT, 0, 12, -8192, 1, 4096},
+        {"an opening of no frames is one step", plain, NORMAL, 1, 0, 4096, 1, 0},
         // Past 4096 frames the step would truncate to 0: an opening never ending, a closing
         // taken for an opening.
-        {"an opening over 100000 frames steps by 1", NORMAL, 1, 100000, 1, 4096, 4095},
-        {"a closing over 5000 frames steps by 2", NORMAL, 0, 5000, -2, 2048, 2},
-        {"a fast closing over 100000 frames steps by 2", FAST, 0, 100000, -2, 2048, 2},
+        {"an opening over 100000 frames steps by 1", plain, NORMAL, 1, 100000, 1, 4096, 4095},
+        {"a closing over 5000 frames steps by 2", plain, NORMAL, 0, 5000, -2, 2048, 2},
+        {"a fast closing over 100000 frames steps by 2", shortened, FAST, 0, 100000, -2, 2048, 2},
     };
     sound_recorder_install();
     for (const row& r : rows) {
         patches.fast_transitions_speed = r.setting;
         window_anim anim = {r.frames, 0, 0, 0};
         recorded_sounds().clear();
-        window_anim_start(&anim, r.open);
+        r.start(&anim, r.open);
         EXPECT_EQ(recorded_sounds(), std::vector<uint32_t>{r.open ? 0x40019u : 0x4001Au}) << r.name;
+        EXPECT_EQ(anim.frames, r.frames) << r.name << ": the record keeps its frames";
         EXPECT_EQ(anim.step, r.step) << r.name;
         EXPECT_EQ(anim.running, 1) << r.name;
         for (int32_t s = 1; s < r.steps; s++) ASSERT_EQ(window_anim_step(&anim), 0) << r.name << " step " << s;

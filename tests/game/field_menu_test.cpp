@@ -257,6 +257,43 @@ TEST_F(FieldMenu, ConfirmingAndCancellingByMap) {
     }
 }
 
+// The menu's three panels open over 10 frames and close over 5, both halved by fast transitions
+// and taken in one step by instant ones: the frames from the menu's start until its options show
+// (when the first panel is open), until it takes input (the third), and from a cancel until the
+// menu has ended.
+TEST_F(FieldMenu, ItsPanelsOpenAndCloseByTheFastTransitionsSetting) {
+    const struct {
+        const char* name;
+        int32_t setting;
+        int32_t options_at, input_at, ended_after;
+    } cases[] = {
+        {"normal", NORMAL, 12, 13, 10},
+        {"fast", FAST, 7, 8, 7},
+        {"instant", INSTANT, 3, 4, 5},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        patches.fast_transitions_speed = c.setting;
+        open();
+        int32_t options_at = 0, input_at = 0;
+        for (int32_t f = 1; f <= 40 && !input_at; f++) {
+            frame();
+            if (!options_at && root->state == 1 && window(FIELDMENU_PLACE_OPTIONS)->visible) options_at = f;
+            if (root->state == 1 && root->substate == 3) input_at = f;
+        }
+        EXPECT_EQ(options_at, c.options_at) << c.name;
+        EXPECT_EQ(input_at, c.input_at) << c.name;
+        press(PAD_CROSS);
+        int32_t ended_after = 2;
+        while (root && ended_after < 40) {
+            frame();
+            ended_after++;
+        }
+        EXPECT_EQ(root, nullptr) << c.name;
+        EXPECT_EQ(ended_after, c.ended_after) << c.name;
+    }
+}
+
 TEST_F(FieldMenu, TheBackdropDarkensByTheFastTransitionsSetting) {
     // Each frame the menu sees the clock one unit on: frame f of leaving sees start + f, the
     // frame that enters leaving sees start.

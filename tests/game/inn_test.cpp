@@ -126,6 +126,43 @@ TEST_F(Inn, ThePanelsLieOnTheScreenWhateverTheMapsScroll) {
     EXPECT_EQ(places, (std::vector<uint32_t>{12u << 16 | 16, 12u << 16 | 224, 44u << 16 | 108}));
 }
 
+// The inn's panels open over 10 frames and close over 5, halved by fast transitions and taken in
+// one step by instant ones: the frames from the inn's start until its question is asked (the name
+// panel open, then the question's), and from a cancel until the inn has ended (the question's
+// panel closed, then the name's).
+TEST_F(Inn, ItsPanelsOpenAndCloseByTheFastTransitionsSetting) {
+    const struct {
+        const char* name;
+        int32_t setting;
+        int32_t asked_at, ended_after;
+    } cases[] = {
+        {"normal", 0, 24, 15},
+        {"fast", 1, 14, 9},
+        {"instant", 2, 4, 5},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        patches.fast_transitions_speed = c.setting;
+        gamestate_data.money = 500;
+        party(1);
+        open();
+        int32_t asked_at = 0;
+        for (int32_t f = 1; f <= 60 && !asked_at; f++) {
+            frame();
+            if (root->state == 1 && window(4)->visible) asked_at = f;
+        }
+        EXPECT_EQ(asked_at, c.asked_at) << c.name;
+        press(PAD_CROSS);
+        int32_t ended_after = 2;
+        while (root && ended_after < 60) {
+            frame();
+            ended_after++;
+        }
+        EXPECT_EQ(root, nullptr) << c.name;
+        EXPECT_EQ(ended_after, c.ended_after) << c.name;
+    }
+}
+
 TEST_F(Inn, NoOrCancelClosesWithoutPaying) {
     const struct {
         const char* name;

@@ -370,6 +370,31 @@ TEST(ItemShopScreen, EquippingAPurchaseOffersTheMemberChoiceWhileCopiesAreLeft) 
     ASSERT_TRUE(run.to_screen(BROWSING)) << "none left: back to the list";
 }
 
+// The equip question's two frames open together over 10 frames, and its texts show as soon as
+// both are open; answering no closes both together (over 5), and the screen goes back towards its
+// list as soon as both are closed.
+TEST(ItemShopScreen, TheEquipQuestionsFramesOpenAndCloseTogether) {
+    shop_run run(4, 1000);
+    item({.id = 43, .buy = 30, .kind = 3, .type = 16, .category = 4, .users = 0x07});
+    buy_first(run, {});
+    ASSERT_TRUE(run.to_screen(26)) << "both frames opening";
+    int32_t asked_at = 0;
+    for (int32_t f = 1; f <= 40 && !asked_at; f++) {
+        const screen_frame_record& r = run.h.frame();
+        for (const screen_text& t : r.texts)
+            if (t.text == "T21") asked_at = f;
+    }
+    EXPECT_EQ(asked_at, 11) << "the question, once both frames are open";
+    ASSERT_TRUE(run.to_screen(27));
+    run.h.frame({CROSS});
+    int32_t back_at = 0;
+    for (int32_t f = 1; f <= 40 && !back_at; f++) {
+        run.h.frame();
+        if (run.screen() && run.screen()->substate == 10) back_at = f;
+    }
+    EXPECT_EQ(back_at, 8) << "on to the list, once both frames are closed";
+}
+
 // At the member choice Left and Right take the nearest member that way whose creature may use
 // the purchase, else the row's end: a member taken plays 0x4001B, the one already chosen too when
 // the key presses past the row's end; an end whose creature may not use it is not taken and plays
@@ -814,6 +839,33 @@ TEST(ItemShopScreen, TriangleTurnsTheDetailsPageInTheQuantityStepAndTheQuestion)
 // Under the description the details panel names the item's type by its category (shop entries
 // 35 to 42 for categories 1 to 8) when the item's type is 2 to 13; other items show no type
 // name, and moving to such an item takes the name away.
+// The details panel of an equipment item opens its main frame and its tab together, over 10
+// frames each: the item's texts and the tab's label show as soon as both are open, the
+// description once its frame has opened after them.
+TEST(ItemShopScreen, AnEquipmentItemsDetailsOpenTheirFramesTogether) {
+    shop_run run(4, 1000);
+    item({.id = 43, .buy = 30, .kind = 4, .type = 16, .category = 5, .stat7 = 8});
+    item({.id = 44, .buy = 30, .kind = 4, .type = 16, .category = 5, .stat7 = 30});
+    ASSERT_TRUE(run.to_menu());
+    run.press(CIRCLE);
+    // Frames from the panel's first until a window of it shows text.
+    int32_t created = -1;
+    auto shown_at = [&](int32_t place, int32_t limit) {
+        for (int32_t f = 0; f < limit; f++) {
+            const screen_frame_record& r = run.h.frame();
+            if (created < 0 && run.panel()) created = (int32_t)run.h.records.size() - 1;
+            if (!run.panel()) continue;
+            const task_object* w = screen_place(&run.panel()->task, place);
+            for (const screen_text& t : r.texts)
+                if (t.window == w && !t.text.empty()) return (int32_t)run.h.records.size() - 1 - created;
+        }
+        return -1;
+    };
+    EXPECT_EQ(shown_at(ITEM_INFO_PLACE_NAME, 60), 12) << "the item's name, once the main frame and the tab are open";
+    EXPECT_EQ(screen_text_at(run.h, &run.panel()->task, ITEM_INFO_PLACE_TAB), "T10") << "the tab's label with it";
+    EXPECT_EQ(shown_at(ITEM_INFO_PLACE_ABOUT, 60), 23) << "the description, once its frame is open too";
+}
+
 TEST(ItemShopScreen, TheDescriptionNamesTheItemsTypeByItsCategory) {
     const struct {
         uint8_t type, category;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "game/sound_recorder.h"
 #include "game/stage_script_fixtures.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/psyq/ordering_table.h"
+#include "runtime/psyq/vram_images.h"
 #include "src/fieldstg/field.h"
 #include "src/fieldstg/fieldstg_8008C0A0.h"
 #include "src/main/gamestate.h"
@@ -23,6 +26,7 @@
 #include "src/wstag/wstag.h"
 #include "src/wstag/wstag_staged_scene.h"
 #include "support/picture_builder.h"
+#include "support/test_support.h"
 
 namespace { namespace QLM_UNIT {
 
@@ -260,8 +264,9 @@ TEST_F(StagedBackdrop, ItDrawsItsTwoImagesTwiceEachAtItsPosition) {
 }
 
 // A piece of debris draws its image from the map's sprite bank at its pixel position, sorted by
-// its y; image 0 draws nothing.
-const frame_list_entry drawn_list[] = {{0, 2}, {1, 8}, {FRAME_LIST_END, 0}};
+// its y; image 0 draws nothing. Its stepper starts zeroed, so its first step shows the list's
+// second entry for what is left of it (image 0, for one frame), its second the third entry.
+const frame_list_entry drawn_list[] = {{1, 2}, {0, 2}, {1, 8}, {FRAME_LIST_END, 0}};
 const wstag_debris_kind drawn_kinds[] = {{drawn_list, 0, 230, 450, 512, 72, 4, {0, 0}}};
 
 TEST_F(StagedBackdrop, DebrisDrawsItsImageFromTheMapsBankAtItsPixelPosition) {
@@ -282,10 +287,10 @@ TEST_F(StagedBackdrop, DebrisDrawsItsImageFromTheMapsBankAtItsPixelPosition) {
                 drawn[f].push_back({(int32_t)(w[3] >> 16), (int16_t)(w[1] & 0xFFFF), (int16_t)(w[1] >> 16)});
     }
     EXPECT_TRUE(keys[0].empty()) << "its first frame places it";
-    EXPECT_TRUE(keys[1].empty()) << "image 0";
-    EXPECT_TRUE(drawn[1].empty()) << "image 0";
+    EXPECT_TRUE(keys[1].empty()) << "image 0, the list's second entry";
+    EXPECT_TRUE(drawn[1].empty()) << "image 0, the list's second entry";
     EXPECT_EQ(keys[2], std::vector<int32_t>{230});
-    EXPECT_EQ(drawn[2], (std::vector<std::vector<int32_t>>{{2, 4, 230}})) << "image 1 at (4, 230)";
+    EXPECT_EQ(drawn[2], (std::vector<std::vector<int32_t>>{{2, 4, 230}})) << "image 1, the list's third entry, at (4, 230)";
 }
 
 TEST_F(StagedBackdrop, CrossingX512MovesItBack512AcrossAnd256Down) {
@@ -461,6 +466,78 @@ TEST_F(SceneMaps, DebrisOfKind1BouncesOnceAndKind0FallsThroughItsFloor) {
     bool below_floor = false;
     for (int32_t y : flights[0].y) below_floor = below_floor || (y > 450 && y < 580);
     EXPECT_TRUE(below_floor) << "kind 0 passes its floor";
+}
+
+// A block of one colour on screen: its top-left pixel and its height.
+struct block_seen {
+    int32_t x, y, height;
+    bool operator==(const block_seen&) const = default;
+};
+void PrintTo(const block_seen& b, std::ostream* out) { *out << "(" << b.x << ", " << b.y << ") height " << b.height; }
+
+// On screen, as the map layer draws it each frame: a piece of debris of a kind that stays where it
+// starts, (100, 50), with the looping list (1, 3), (2, 2) of a bank whose image n is 8 x (n + 1)
+// pixels. Its stepper starts as its record was made, with nothing left of the first entry: its
+// first frame of flight shows image 2, then 1, 1, 1, 2, 2 again and again.
+TEST_F(SceneMaps, DebrisOnScreenStartsItsListAtItsSecondEntry) {
+    enum : int32_t { X = 100, Y = 50, IMAGES = 3, FRAMES = 16, COLOUR = 0x7C1F };
+    const wstag_desc* d = stage_script_load("WSTAG415");
+    ASSERT_NE(d, nullptr);
+    const frame_list_entry list[] = {{1, 3}, {2, 2}, {FRAME_LIST_END, 0}};
+    const wstag_debris_kind still[] = {{list, X, Y, 450, 0, 0, 0, {0, 0}}};
+    d->data->debris_kinds = still;
+    d->data->debris_kind_count = 1;
+    gfx_layer* layer = stage_script_map_layer();
+    field_stage_info.sprites_entry = 0x75E0000;
+    // Image n is one 4-bit part of 8 x (n + 1) pixels at the debris' texture place, all of index 1,
+    // its palette at (0, 496).
+    std::vector<sprite_part> parts;
+    std::vector<sprite_frame> images;
+    for (int16_t n = 0; n < IMAGES; n++) {
+        parts.push_back({0, 0, 8, (int16_t)(n + 1), -320, 240, 0});
+        images.push_back({(uint8_t)n, 0, -1, {{n, 0, 0}}});
+    }
+    battle_file_serve(0x75E, entry_file({sprite_bank_build(parts, images)}));
+    const vram_rect texels = {320, 256, 2, IMAGES};
+    const std::vector<uint16_t> ones((size_t)2 * IMAGES, 0x1111);
+    LoadImage(&texels, ones.data());
+    const vram_rect palette = {0, 496, 16, 1};
+    std::vector<uint16_t> colours(16, 0);
+    colours[1] = COLOUR;
+    LoadImage(&palette, colours.data());
+    field_place(owner, 1) = wstag415_debris_new(816);
+    const std::string dir = make_scratch_dir();
+    // One frame: the piece runs and queues its draw, the layer's call list draws it, and the
+    // layer is drawn onto its cleared buffer.
+    auto seen = [&](int32_t n) {
+        gfx_module.frame_ticks = 1;
+        gfx_module.packet = gfx_module.buffers[gfx_module.drawing_index];
+        layer->clear_ot(layer);
+        run(owner);
+        layer->list_run(layer);
+        const int16_t top = gfx_module.drawing_index ? 256 : 0;
+        const vram_rect screen = {0, top, 320, 240};
+        ClearImage(&screen, 0, 0, 0);
+        layer->draw(layer);
+        DrawSync(0);
+        if (n == 1 || n == 2) {
+            EXPECT_TRUE(gpu_vram_picture_write(0, top, 320, 240, dir + "/debris_" + std::to_string(n) + ".ppm"));
+        }
+        for (int32_t y = 0; y < 240; y++)
+            for (int32_t x = 0; x < 320; x++) {
+                if ((gpu_vram[(top + y) * GPU_VRAM_WIDTH + x] & 0x7FFF) != COLOUR) continue;
+                int32_t height = 0;
+                while (y + height < 240 && (gpu_vram[(top + y + height) * GPU_VRAM_WIDTH + x] & 0x7FFF) == COLOUR) height++;
+                return block_seen{x, y, height};
+            }
+        return block_seen{-1, -1, 0};
+    };
+    EXPECT_EQ(seen(0), (block_seen{-1, -1, 0})) << "its first frame places it";
+    const int32_t cycle[] = {1, 1, 1, 2, 2};
+    for (int32_t n = 1; n <= FRAMES; n++) {
+        const int32_t image = n == 1 ? 2 : cycle[(n - 2) % 5];
+        EXPECT_EQ(seen(n), (block_seen{X, Y, image + 1})) << "frame " << n << " of flight";
+    }
 }
 
 // A constructor id below or beyond the kind table names no kind: the piece ends without reading

@@ -338,6 +338,68 @@ TEST_F(StatusScreen, TheOptionPageStartsOffTheStoredValueAndStoresTheConfirmedOn
     }
 }
 
+// On screen, from the frame the menu fills on: the choice whose number is the stored byte is
+// drawn in palette row 1, the other in row 0, so the cursor starts on the plain one (choice =
+// 1 - byte); the rows stay where they are while the cursor moves. Entries 71 and 72 read "71"
+// and "72": each choice's first glyph is code 11 ("7"), one pixel right of its window's place.
+TEST_F(StatusScreen, TheOptionPageMarksTheChoiceNumberedByTheStoredByte) {
+    const struct {
+        const char* name;
+        uint8_t stored;
+        int32_t cursor;                  // where it starts
+        std::array<int32_t, 2> rows;     // choices 0 and 1
+    } cases[] = {
+        {"status_option_page_stored_1", 1, 0, {0, 1}},
+        {"status_option_page_stored_0", 0, 1, {1, 0}},
+    };
+    for (const auto& c : cases) {
+        status_run run(5, 0, FIELD_MAP, 3, true, true);
+        screen_font_show();
+        gamestate_data.started = c.stored;
+        ASSERT_TRUE(run.run_to(STATUS_MENU_CHOOSING)) << c.name;
+        auto expect_choices = [&](const std::string& name, int32_t cursor) {
+            const std::string path = run.picture(name);
+            ASSERT_NE(path, "") << name;
+            std::fprintf(stderr, "picture: %s\n", path.c_str());
+            std::vector<screen_pixel> pixels;
+            for (int32_t k = 0; k < 2; k++) {
+                const std::vector<int> glyph = screen_glyph_rgb(11, c.rows[(size_t)k]);
+                pixels.push_back({k ? "choice 1's first glyph" : "choice 0's first glyph", 198, 62 + 14 * k, glyph[0],
+                                  glyph[1], glyph[2]});
+            }
+            const std::vector<int> mark = screen_glyph_rgb(4, 0);
+            pixels.push_back({"the cursor", 185, 62 + 14 * cursor, mark[0], mark[1], mark[2]});
+            screen_expect_pixels(path, pixels);
+        };
+        expect_choices(c.name, c.cursor);
+        run.h.frames(20);
+        run.press(c.cursor ? UP : DOWN);
+        run.h.frames(10);
+        expect_choices(std::string(c.name) + "_moved", 1 - c.cursor);
+    }
+}
+
+// The status pages' windows open over their 10 frames under every fast-transitions setting:
+// the option page's menu fills as late with fast or instant transitions as without.
+TEST_F(StatusScreen, ThePagesWindowsOpenOverTheirFramesWhateverTheFastTransitionsSetting) {
+    auto frames_to_menu = [](int32_t setting) {
+        status_run run(5, 0, FIELD_MAP, 1);
+        patches.fast_transitions_speed = setting;
+        for (int32_t n = 0; n < 30 && !run.page(); n++) run.h.frame();
+        int32_t frames = 0;
+        while (frames < 120 && !(run.page() && run.page()->substate == STATUS_MENU_CHOOSING)) {
+            run.h.frame();
+            frames++;
+        }
+        patches.fast_transitions_speed = 0;
+        return frames;
+    };
+    const int32_t normal = frames_to_menu(0);
+    EXPECT_GE(normal, 11) << "an opening of 10 frames ends on its eleventh step";
+    EXPECT_EQ(frames_to_menu(1), normal) << "fast";
+    EXPECT_EQ(frames_to_menu(2), normal) << "instant";
+}
+
 TEST_F(StatusScreen, HoldingDownRepeatsOnTheCardPageButNotOnTheOptionPage) {
     const struct {
         const char* shows;
