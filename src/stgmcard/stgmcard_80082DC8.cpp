@@ -449,8 +449,8 @@ void draw_backdrop(const uint8_t* sprites, int32_t scroll) {
 } // namespace
 
 GAME_DATA(stgmcard) stgmcard_funcs_record stgmcard_screen_funcs = {
-    stgmcard_load,     stgmcard_files_pending, stgmcard_free_buffers, window_anim_start,
-    window_anim_step,  stgmcard_slide_start,   slide_step,
+    stgmcard_load,    stgmcard_files_pending, stgmcard_free_buffers, window_anim_start_fade_steps,
+    window_anim_step, stgmcard_slide_start,   slide_step,
 };
 GAME_DATA(stgmcard) save_map_area_row save_map_area_table[SAVE_MAP_AREA_ROWS];
 GAME_DATA(stgmcard) save_icon_data save_icon_frames;
