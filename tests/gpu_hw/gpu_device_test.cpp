@@ -297,6 +297,32 @@ void write_picture(const std::string& name, const std::vector<uint32_t>& pixels,
     std::printf("picture: %s\n", path.c_str());
 }
 
+// A texture pack of one nearest-filtered RGBA image of width x height for the 15-bit texture of
+// words (size "WxH"), loaded for the renderer's own uploads.
+::testing::AssertionResult load_one_image_pack(const std::vector<uint16_t>& words, const char* size,
+                                               const std::vector<uint8_t>& image, int width, int height) {
+    const std::string pack = make_scratch_dir() + "/pack";
+    mkdir(pack.c_str(), 0755);
+    mkdir((pack + "/textures").c_str(), 0755);
+    write_text(pack + "/mod.json", R"({"schema": 1, "kind": "data", "id": "one", "textures": {"filter": "nearest"}})");
+    const std::string file = pack + "/textures/" + hex_key(key_of(words)) + "-15bpp-" + size + ".png";
+    char err[256] = "";
+    if (png_write_rgba(file.c_str(), image.data(), width, height, err, sizeof err) != 1)
+        return ::testing::AssertionFailure() << err;
+    texture_packs_set_uploader(nullptr);
+    if (texture_packs_load(pack.c_str()) != 1) return ::testing::AssertionFailure() << "the pack was not loaded";
+    return ::testing::AssertionSuccess();
+}
+
+// Forgets the packs, with the device whose textures they made.
+struct forget_packs {
+    ~forget_packs() {
+        gpu_shutdown();
+        texture_packs_clear();
+        texture_dump_finish();
+    }
+};
+
 // A texture pack's 32 x 32 image for a 16 x 16 15-bit texture, drawn as a semi-transparent
 // sprite and triangle over a grey fill. The left half holds one colour in bands of two texture
 // rows with falling alpha: 192 and above is opaque, 64 to 191 blends and sets the mask bit,
@@ -325,22 +351,8 @@ TEST_F(GpuDevice, ReplacementImageAlphaColourDepthAndResolution) {
             for (int c = 0; c < 4; c++) p[c] = (uint8_t)(abgr >> (8 * c));
         }
     const std::vector<uint16_t> words = pattern(16, 16, 7);
-    const std::string pack = make_scratch_dir() + "/pack";
-    mkdir(pack.c_str(), 0755);
-    mkdir((pack + "/textures").c_str(), 0755);
-    write_text(pack + "/mod.json", R"({"schema": 1, "kind": "data", "id": "bands", "textures": {"filter": "nearest"}})");
-    const std::string file = pack + "/textures/" + hex_key(key_of(words)) + "-15bpp-16x16.png";
-    char err[256] = "";
-    ASSERT_EQ(png_write_rgba(file.c_str(), image.data(), 32, 32, err, sizeof err), 1) << err;
-    texture_packs_set_uploader(nullptr);
-    ASSERT_EQ(texture_packs_load(pack.c_str()), 1);
-    struct forget_packs {
-        ~forget_packs() {
-            gpu_shutdown();
-            texture_packs_clear();
-            texture_dump_finish();
-        }
-    } forget;
+    ASSERT_TRUE(load_one_image_pack(words, "16x16", image, 32, 32));
+    forget_packs forget;
 
     // Target pixel (tx, ty), counted from the top left, of the sprite at (100, 100) and of the
     // triangle at (200, 100), whose texture coordinates follow x and y; at scale 1 the bands'
@@ -357,6 +369,7 @@ TEST_F(GpuDevice, ReplacementImageAlphaColourDepthAndResolution) {
     for (int scale : {1, 2}) {
         SCOPED_TRACE(scale);
         if (!gpu_has_device()) {
+            char err[256] = "";
             ASSERT_EQ(gpu_device_open(nullptr, err, sizeof err), 1) << err;
         }
         ASSERT_TRUE(start(scale));
@@ -405,22 +418,8 @@ TEST_F(GpuDevice, ReplacementImageSixteenTimesItsTextureIsDrawnFromItsOwnTexels)
             p[3] = 255;
         }
     const std::vector<uint16_t> words = pattern(4, 4, 11);
-    const std::string pack = make_scratch_dir() + "/pack";
-    mkdir(pack.c_str(), 0755);
-    mkdir((pack + "/textures").c_str(), 0755);
-    write_text(pack + "/mod.json", R"({"schema": 1, "kind": "data", "id": "large", "textures": {"filter": "nearest"}})");
-    const std::string file = pack + "/textures/" + hex_key(key_of(words)) + "-15bpp-4x4.png";
-    char err[256] = "";
-    ASSERT_EQ(png_write_rgba(file.c_str(), image.data(), 64, 64, err, sizeof err), 1) << err;
-    texture_packs_set_uploader(nullptr);
-    ASSERT_EQ(texture_packs_load(pack.c_str()), 1);
-    struct forget_packs {
-        ~forget_packs() {
-            gpu_shutdown();
-            texture_packs_clear();
-            texture_dump_finish();
-        }
-    } forget;
+    ASSERT_TRUE(load_one_image_pack(words, "4x4", image, 64, 64));
+    forget_packs forget;
 
     ASSERT_TRUE(start(4));
     gpu_reset();
@@ -572,6 +571,7 @@ TEST_F(GpuDevice, ScenePicturesAtScales124) {
     for (int scale : {1, 2, 4}) {
         char err[256] = "";
         if (!gpu_has_device()) {
+            char err[256] = "";
             ASSERT_EQ(gpu_device_open(nullptr, err, sizeof err), 1) << err;
         }
         ASSERT_TRUE(start(scale));
