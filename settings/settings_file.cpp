@@ -4,7 +4,6 @@
 #include "settings/settings_file.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,11 +14,10 @@
 #include <thread>
 
 #include "runtime/core/durable_file.h"
+#include "runtime/core/file_lock.h"
 #include "settings/paths.h"
 
 namespace kestrune {
-
-int (*settings_folder_flock)(int fd, int operation) = ::flock;
 
 namespace {
 
@@ -52,7 +50,7 @@ std::string replaced_in(const std::string& path) {
 class FolderLock {
   public:
     explicit FolderLock(const std::string& folder) : fd_(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        failure_ = fd_ < 0 ? errno : try_take();
+        failure_ = fd_ < 0 ? errno : file_lock_try(fd_);
     }
     ~FolderLock() {
         if (fd_ >= 0) close(fd_);
@@ -67,17 +65,11 @@ class FolderLock {
         const auto until = std::chrono::steady_clock::now() + most;
         while (failure_ == EWOULDBLOCK && std::chrono::steady_clock::now() < until) {
             std::this_thread::sleep_for(std::chrono::milliseconds(LOCK_POLL_MS));
-            failure_ = try_take();
+            failure_ = file_lock_try(fd_);
         }
     }
 
   private:
-    int try_take() {
-        while (settings_folder_flock(fd_, LOCK_EX | LOCK_NB) != 0)
-            if (errno != EINTR) return errno == EAGAIN ? EWOULDBLOCK : errno;
-        return 0;
-    }
-
     int fd_;
     int failure_ = 0;
 };

@@ -27,10 +27,6 @@ constexpr int SETTINGS_SCHEMA = 1;
 // How long a save waits for the folder's lock that another program's save holds.
 constexpr int SETTINGS_LOCK_WAIT_SECONDS = 5;
 
-// Where tests stand in for a file system without locks: the call that locks the folder, with
-// flock's arguments and result.
-extern int (*settings_folder_flock)(int fd, int operation);
-
 // What the status of settings.json tells of its contents without reading them: another
 // program's save changes one of these. Size -1: no regular file.
 struct SettingsFileStamp {

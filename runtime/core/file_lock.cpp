@@ -6,8 +6,10 @@
 
 #include <cerrno>
 
+int (*file_lock_call)(int fd, int operation) = flock;
+
 int file_lock_try(int fd) {
-    while (flock(fd, LOCK_EX | LOCK_NB) != 0)
+    while (file_lock_call(fd, LOCK_EX | LOCK_NB) != 0)
         if (errno != EINTR) return errno == EAGAIN ? EWOULDBLOCK : errno;
     return 0;
 }

@@ -2,6 +2,10 @@
 // cards, its debug channel's path). Not the files themselves nor what the lock guards.
 #pragma once
 
+// Where tests stand in for a file system without locks: the call that takes the lock, with
+// flock's arguments and result.
+extern int (*file_lock_call)(int fd, int operation);
+
 // flock's lock, which belongs to the open file rather than to the process as fcntl's does, so
 // that closing another descriptor of the file never drops it and a second open of the file in
 // this process is refused as another game's is. 0 when taken; EWOULDBLOCK when another open

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "runtime/core/file_lock.h"
 #include "settings/mod_values.h"
 #include "settings/paths.h"
 #include "support/test_support.h"
@@ -568,7 +569,7 @@ TEST(SettingsFile, ASaveWaitsForAnotherProgramsLockAndThenSavesOrIsRefused) {
 TEST(SettingsFile, ASaveWithoutLocksSaysSoOnce) {
     const std::string dir = make_scratch_dir();
     const std::string path = path_join(dir, "settings.json");
-    settings_folder_flock = [](int, int) {
+    file_lock_call = [](int, int) {
         errno = ENOLCK;
         return -1;
     };
@@ -581,7 +582,7 @@ TEST(SettingsFile, ASaveWithoutLocksSaysSoOnce) {
         EXPECT_TRUE(file.save(&error)) << error;
         warnings.push_back(file.save_warning);
     }
-    settings_folder_flock = flock;
+    file_lock_call = flock;
     EXPECT_EQ(warnings, (std::vector<std::string>{"saved " + path + " without the lock of its folder " + dir + " (" +
                                                       strerror(ENOLCK) +
                                                       "): another program that saves it at the same moment could "
