@@ -20,6 +20,7 @@
 #include "runtime/core/host.h"
 #include "runtime/core/same_file.h"
 #include "runtime/core/state_file.h"
+#include "runtime/debug/debug_channel.h"
 #include "runtime/video/video_options.h"
 
 namespace {
@@ -149,6 +150,11 @@ path_list named_paths(const port_options& o) {
     add_save_states(list);
     list.add_option("--quick-state", o.quick_state, STATE);
     list.add_option("--debug", o.debug_socket, OUTPUT);
+    if (o.debug_socket) {
+        const std::string lock = std::string(o.debug_socket) + DEBUG_LOCK_SUFFIX;
+        list.add("--debug", "--debug " + std::string(o.debug_socket) + " (its lock file " + lock + ")", lock.c_str(),
+                 OUTPUT);
+    }
     return list;
 }
 
@@ -194,6 +200,14 @@ bool debug_socket_path_usable(const char* path) {
         return false;
     }
     struct stat st;
+    const std::string lock = std::string(path) + DEBUG_LOCK_SUFFIX;
+    // The game holds its path by an empty file beside the socket, which it removes at its end.
+    if (lstat(lock.c_str(), &st) == 0 && !(S_ISREG(st.st_mode) && st.st_size == 0)) {
+        fprintf(stderr, "port: --debug %s: %s, where the game keeps its lock of the path, is %s%s: it is kept; give "
+                        "another path\n",
+                path, lock.c_str(), kind_of(st.st_mode), S_ISREG(st.st_mode) ? " that holds data" : "");
+        return false;
+    }
     if (lstat(path, &st) == 0) {
         if (S_ISSOCK(st.st_mode)) return true;
         fprintf(stderr, "port: --debug %s: %s, not a socket: it is kept; give the path for the debug channel's socket\n",

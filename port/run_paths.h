@@ -15,6 +15,7 @@ struct port_options;
 bool run_paths_apart(const port_options& o);
 
 // True when the debug channel can listen at path: not longer than a socket's path may be, in a
-// folder that exists, and no file there but a socket (one that a game left is replaced). Else
+// folder that exists, no file there but a socket (one that a game left is replaced), and no file
+// at its lock file's path but an empty one (a game's, left or held). Else
 // false after the line on stderr ("port: --debug PATH: its folder does not exist").
 bool debug_socket_path_usable(const char* path);

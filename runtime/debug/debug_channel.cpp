@@ -26,14 +26,13 @@ namespace {
 
 constexpr size_t buffer_size = 135168; // 0x21000: a peek of 65,536 bytes as hex fits a reply
 constexpr size_t max_path = sizeof(sockaddr_un{}.sun_path) - 1;
-constexpr char lock_suffix[] = ".lock";
 constexpr int write_wait_ms = 1000;
 
 struct channel {
     int listener = -1;
     int lock = -1;     // the lock file beside the socket, held from start-up to exit
     char path[max_path + 1];
-    char lock_path[max_path + sizeof lock_suffix];
+    char lock_path[max_path + sizeof DEBUG_LOCK_SUFFIX];
     bool owns_path;    // the socket file at path is the one this run made
     dev_t path_device;
     ino_t path_inode;
@@ -201,6 +200,11 @@ void serve_requests() {
     port_exit(PORT_EXIT_USAGE, reason);
 }
 
+bool is_empty_file(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
 // The path belongs to the game that holds the lock file beside it, for its whole run: of two
 // games that start at once exactly one takes it, wherever the other stands between the checks,
 // the bind and the listen. A lock file that its name no longer names was removed by the game that
@@ -209,6 +213,14 @@ void hold_path() {
     for (;;) {
         const int fd = open(ch.lock_path, O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
         if (fd < 0) port_fatal("--debug: cannot make the lock file %s: %s", ch.lock_path, strerror(errno));
+        // A file of the user's at that name (one that holds data) is never taken, nor removed.
+        if (!is_empty_file(fd)) {
+            close(fd);
+            char reason[max_path + 96];
+            snprintf(reason, sizeof reason, "--debug: %s is no empty lock file: it is kept; give another path",
+                     ch.lock_path);
+            port_exit(PORT_EXIT_USAGE, reason);
+        }
         const int locked = file_lock_try(fd);
         if (locked == EWOULDBLOCK) {
             close(fd);
@@ -253,7 +265,7 @@ void debug_listen(const char* socket_path) {
     ch.reply = (char*)malloc(buffer_size);
     if (!ch.request || !ch.reply) port_fatal("--debug: out of memory");
     memcpy(ch.path, socket_path, length + 1);
-    snprintf(ch.lock_path, sizeof ch.lock_path, "%s%s", socket_path, lock_suffix);
+    snprintf(ch.lock_path, sizeof ch.lock_path, "%s%s", socket_path, DEBUG_LOCK_SUFFIX);
     sockaddr_un address = {};
     address.sun_family = AF_UNIX;
     memcpy(address.sun_path, socket_path, length + 1);
@@ -317,7 +329,7 @@ void debug_close() {
     // Removed while still held, and only when it is still the one this run locked: a game that
     // opened it meanwhile finds the lock taken, or, after the close, the name gone.
     if (ch.lock >= 0) {
-        if (file_is_named(ch.lock, ch.lock_path)) unlink(ch.lock_path);
+        if (file_is_named(ch.lock, ch.lock_path) && is_empty_file(ch.lock)) unlink(ch.lock_path);
         close(ch.lock);
         ch.lock = -1;
     }

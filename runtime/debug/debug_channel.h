@@ -6,6 +6,9 @@
 
 #include "runtime/debug/debug_request.h"
 
+// The lock file beside the socket ("SOCKET.lock"), empty, by which a game holds its path.
+constexpr char DEBUG_LOCK_SUFFIX[] = ".lock";
+
 // Start-up ("--debug"): takes the path by the lock file beside it (the path and ".lock", held
 // until exit) and listens there, removing a socket file that nothing answers on; fatal when it
 // cannot; a path that another running game holds ends the run with 64.

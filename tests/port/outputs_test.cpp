@@ -337,6 +337,8 @@ TEST(Outputs, AnOutputOverAFileTheRunReadsOrKeepsOrAnotherOutputIsRefused) {
          "port: --spu-trace " + x + " and --quick-state " + x + apart},
         {"a screenshot and a renderer's screenshot on one file", {"--screenshot", "5:" + x, "--gpu-screenshot", "6:" + x},
          "port: --screenshot 5:" + x + " and --gpu-screenshot 6:" + x + apart},
+        {"the frame log over the debug socket's lock file", {"--debug", x, "--log", x + ".lock"},
+         "port: --log " + x + ".lock and --debug " + x + " (its lock file " + x + ".lock)" + apart},
         {"both card slots on one file", {"--memcard1", card, "--memcard2", dir + "/./card.mcd"},
          "port: --memcard1 " + card + " and --memcard2 " + dir + "/./card.mcd" + apart},
     };

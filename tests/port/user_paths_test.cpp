@@ -142,6 +142,9 @@ TEST_F(UserPaths, AnOutputThatCannotBeWrittenIsRefusedBeforeTheDisc) {
     const std::string dangling = dir + "/dangling.log";
     ASSERT_EQ(symlink((dir + "/none/frames.log").c_str(), dangling.c_str()), 0);
     const std::string long_socket = dir + "/" + std::string(108, 's');
+    // A file of the user's where a game on the socket "held" would keep its lock file.
+    const std::string held = dir + "/held";
+    std::ofstream(held + ".lock") << "the user's";
     // The disc a FIFO of its own: an output on the disc's file would be refused as such.
     const std::string disc_fifo = dir + "/disc-fifo";
     ASSERT_EQ(mkfifo(disc_fifo.c_str(), 0600), 0);
@@ -185,6 +188,9 @@ TEST_F(UserPaths, AnOutputThatCannotBeWrittenIsRefusedBeforeTheDisc) {
              std::to_string(long_socket.size())},
         {"a debug socket's path that is a file", {"--debug", read_only}, 64,
          "port: --debug " + read_only + ": a file, not a socket: it is kept; give the path for the debug channel's socket"},
+        {"a debug socket whose lock file's path holds a file of the user's", {"--debug", held}, 64,
+         "port: --debug " + held + ": " + held + ".lock, where the game keeps its lock of the path, is a file that "
+         "holds data: it is kept; give another path"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = c.args;
@@ -195,6 +201,7 @@ TEST_F(UserPaths, AnOutputThatCannotBeWrittenIsRefusedBeforeTheDisc) {
         EXPECT_EQ(count_lines_containing(run.err, "crash report"), 0) << c.shows << "\n" << run.err;
     }
     EXPECT_EQ(read_text(read_only), "before the run");
+    EXPECT_EQ(read_text(held + ".lock"), "the user's");
     // The files checked before the one refused are not made.
     expect_refused({"a log, a trace and a WAV, then a screenshot in a missing folder",
                     {"--log", folder + "/run.log", "--spu-trace", folder + "/spu.trace", "--wav", folder + "/a.wav",
