@@ -37,6 +37,11 @@ protected:
         gamestate_data.current_map = 0x20A;
         for (int32_t& p : gamestate_data.party) p = -1;
     }
+    // A case that set another speed leaves the default behind for the tests after it.
+    void TearDown() override {
+        patches.fast_transitions_speed = 0;
+        FieldScreenTest::TearDown();
+    }
     void party(int32_t count) {
         for (int32_t slot = 0; slot < count; slot++) {
             party_put(slot, slot + 2, hurt);
