@@ -139,6 +139,9 @@ void App::poll_update_check() {
             std::fprintf(stderr, "launcher: update: Update now, answered by %s\n", kUpdateNowVariable);
             start_update_download();
         }
+    } else if (update.check.state != CheckState::newer && update.download_state == DownloadState::idle) {
+        // The offer's release is no longer known to be newer (a failed check forgets it).
+        update.prompt_wanted = false;
     }
     update.prompt_after_check = false;
 }
@@ -215,8 +218,11 @@ void App::check_updates_now() {
 void App::draw_update_prompt() {
     if (!update.prompt_wanted && !update.prompt_open) return;
     if (update.prompt_wanted && !update.prompt_open) {
-        const bool place = page == PAGE_PLAY || update.download_state != DownloadState::idle;
-        if (!place || play.running() || pages.capture.active) return;  // waits, still wanted
+        const bool offer = update.download_state == DownloadState::idle;
+        const bool place = page == PAGE_PLAY || !offer;
+        // An offer also waits out a running check: only the release it finds newer is offered.
+        const bool release_known = !offer || update.check.state == CheckState::newer;
+        if (!place || !release_known || play.running() || pages.capture.active) return;  // waits, still wanted
         if (!ImGui::IsPopupOpen(kPromptName)) ImGui::OpenPopup(kPromptName);
         if (update.download_state == DownloadState::idle) {
             const std::string reason = update_now_reason();

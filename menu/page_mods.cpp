@@ -98,6 +98,7 @@ void mod_list_row(SettingsPages& pages, const Mod& mod) {
 }
 
 void mod_list(SettingsPages& pages, const std::vector<const Mod*>& listed, const std::vector<std::string>& order) {
+    mod_selection_repair(pages, listed);
     ImGui::BeginChild("modlist", ImVec2(mod_list_width(listed), 0.0f), CHILD_FLAGS | ImGuiChildFlags_Borders);
     ImGui::BeginDisabled(read_only(pages));
     for (const Mod* mod : listed) {

@@ -60,10 +60,15 @@ void pages_restart_mark(const SettingsPages& pages, float label_width) {
     if (pages.in_game) restart_mark(label_width);
 }
 
+void mod_selection_repair(SettingsPages& pages, const std::vector<const Mod*>& listed) {
+    if (listed.empty() || pages_find_mod(pages, pages.selected_mod) != nullptr) return;
+    pages.selected_mod = listed.front()->id;
+}
+
 void mod_selector(SettingsPages& pages, const std::vector<const Mod*>& listed,
                   const std::vector<std::string>& priority_order) {
     if (listed.empty()) return;
-    if (pages_find_mod(pages, pages.selected_mod) == nullptr) pages.selected_mod = listed.front()->id;
+    mod_selection_repair(pages, listed);
     const Mod* selected = pages_find_mod(pages, pages.selected_mod);
     if (selected == nullptr) selected = listed.front();
 

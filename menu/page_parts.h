@@ -21,9 +21,12 @@ void restart_mark(float label_width);
 // The mark on a line of its own, for a whole section.
 void restart_mark_line();
 
-// The "Mod" combo: the listed mods (pointers into pages.mods, in display order) with their
-// status, "Data mods" above the first of the data mods' priority order. A selected_mod that
-// names no mod becomes the first listed one; choosing a mod selects it. Nothing without mods.
+// A selected_mod that names no mod (a start-up request for a mod that is not there) becomes
+// the first of the listed mods (pointers into pages.mods, in display order); nothing without mods.
+void mod_selection_repair(SettingsPages& pages, const std::vector<const Mod*>& listed);
+// The "Mod" combo: the listed mods with their status, "Data mods" above the first of the data
+// mods' priority order. The selection is repaired first; choosing a mod selects it. Nothing
+// without mods.
 void mod_selector(SettingsPages& pages, const std::vector<const Mod*>& listed,
                   const std::vector<std::string>& priority_order);
 

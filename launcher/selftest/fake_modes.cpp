@@ -20,7 +20,6 @@ namespace {
 
 constexpr size_t kPiece = 16384;
 constexpr Uint32 kSlowPause = 25;
-constexpr size_t kSlowHead = 1 << 20;
 constexpr char kCodeMarker[] = "%{http_code}";
 
 const char kCrashReport[] =
@@ -108,14 +107,14 @@ int deliver(const std::string& body, const std::string& output, bool slow, const
         write_out(format, "200");
         return 23;
     }
-    // A slow delivery hands over its head at once, so that a watcher waiting for a visible
-    // part of the file gets it without waiting out the pace, then one piece per pause.
-    size_t at = slow ? std::min(body.size() / 4, kSlowHead) : 0;
-    if (at > 0) {
-        SDL_WriteIO(file, body.data(), at);
-        SDL_FlushIO(file);
+    // A slow piece goes out unbuffered, so that a reader of the file receives it in one write
+    // and not cut where the stream's buffer happens to end.
+    if (slow) {
+        if (auto* stream = static_cast<FILE*>(
+                SDL_GetPointerProperty(SDL_GetIOProperties(file), SDL_PROP_IOSTREAM_STDIO_FILE_POINTER, nullptr)))
+            std::setvbuf(stream, nullptr, _IONBF, 0);
     }
-    for (; at < body.size(); at += kPiece) {
+    for (size_t at = 0; at < body.size(); at += kPiece) {
         SDL_WriteIO(file, body.data() + at, std::min(kPiece, body.size() - at));
         // A slow delivery shows each piece at once, for progress; flushing (which syncs the
         // file to the disk) every piece of a fast one made it crawl.

@@ -11,8 +11,8 @@ namespace kestrune {
 // child (update_child.h).
 int selftest_fake_game(const char* mode, int argc, char** argv);
 // reply is $QLM_SELFTEST_CURL_REPLY ($QLM_SELFTEST_CURL_DOWNLOAD when set and an -o is
-// given): "offline", "http:" and a status, "slow:" and a file (its first quarter, at most 1 MiB,
-// at once, then 16 KiB every 25 ms), or the file of the body.
+// given): "offline", "http:" and a status, "slow:" and a file (16 KiB every 25 ms), or the file
+// of the body.
 int selftest_fake_curl(const char* reply, int argc, char** argv);
 
 }  // namespace kestrune

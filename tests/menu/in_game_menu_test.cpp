@@ -371,7 +371,9 @@ TEST_F(MenuShell, ClosingTriesARefusedSaveAgainAndTellsOnlyOfThatTry) {
         m.pages.changed = true;
         pass();
         ASSERT_EQ(m.pages.save_error, "cannot replace " + file + ": the file is read-only");
-        if (writable_again) ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+        if (writable_again) {
+            ASSERT_EQ(chmod(file.c_str(), 0644), 0);
+        }
         StderrLog log;
         menu_set_open(0);
         EXPECT_EQ(log.count("menu: the settings could not be saved: "), writable_again ? 0 : 1);

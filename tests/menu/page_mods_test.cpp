@@ -135,6 +135,37 @@ TEST_F(NarrowModsPage, TheModComboReplacesTheList) {
     EXPECT_NE(f.find("Enabled"), nullptr) << "the panel below it";
 }
 
+// The in-game menu's start-up request may name a mod that is not there: either layout then
+// shows the first mod it lists (here the first texture pack by priority) and marks it chosen.
+TEST(ModsPageSelection, AModThatIsNotThereFallsBackToTheFirstListed) {
+    const struct Case {
+        const char* what;
+        ImVec2 display;
+        bool wide;
+    } cases[] = {{"the wide layout", ImVec2(1280, 800), true}, {"the narrow layout", ImVec2(640, 800), false}};
+    for (const Case& c : cases) {
+        SettingsPages pages;
+        ImguiDriver ui([&] { page_mods(pages); }, c.display);
+        apply_ui_style(1.0f);
+        pages.mods = {data_mod("a"), data_mod("b")};
+        pages.file.document = json_document(R"({"mod_order": ["b", "a"]})");
+        pages_select_mod(pages, "x");
+        const UiFrame& f = ui.frames(3);
+        EXPECT_EQ(pages.selected_mod, "b") << c.what;
+        EXPECT_NE(f.run_of("Priority 1 of 2"), nullptr) << c.what << ": b's panel\n" << f.text;
+        EXPECT_NE(f.run_of("/data/mods/b"), nullptr) << c.what << ": b's panel\n" << f.text;
+        EXPECT_NE(f.find("Enabled"), nullptr) << c.what;
+        if (c.wide) {
+            const std::vector<const UiItem*> rows = f.find_all("###name");
+            ASSERT_EQ(rows.size(), 2u) << c.what;
+            EXPECT_TRUE(f.fills(*rows[0], ImGui::GetColorU32(ImGuiCol_Header))) << c.what << ": Pack b's row is chosen";
+            EXPECT_FALSE(f.fills(*rows[1], ImGui::GetColorU32(ImGuiCol_Header))) << c.what;
+        } else {
+            EXPECT_TRUE(f.shows("Mod Pack b\n")) << c.what << "\n" << f.text;
+        }
+    }
+}
+
 TEST_F(ModsPage, TexturePacksTakeTheirPriorityInOrder) {
     found({tuning_mod(), data_mod("a"), data_mod("b"), data_mod("c")});
     pages.file.document = json_document(R"({"mod_order": ["c", "a"]})");

@@ -1,14 +1,19 @@
 // The launcher program in its fake modes, run as a child with the variables that choose
 // them: the fake curl's replies, output file and argument log, and the fake game's scripted
 // endings.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -126,6 +131,48 @@ TEST(LauncherAsCurl, ASlowReplyGrowsTheFileUntilItIsWhole) {
     EXPECT_EQ(read_file(out), pattern_bytes(40000));
     EXPECT_TRUE(std::is_sorted(sizes.begin(), sizes.end()));
     for (long size : sizes) EXPECT_LE(size, 40000);
+}
+
+// The output is a pipe that holds one piece, read as it fills: a piece goes in only once the
+// one before was read whole, so each read is one piece as the fake curl handed it over,
+// however the reader keeps pace. A head handed over before the pieces, or a piece that goes
+// out in two writes, reads otherwise.
+TEST(LauncherAsCurl, ASlowReplyArrivesIn16KiBPieces) {
+    ScratchDir dir;
+    write_file(dir / "big", pattern_bytes(40000));
+    const std::string out = dir / "out";
+    ASSERT_EQ(mkfifo(out.c_str(), 0600), 0) << std::strerror(errno);
+    const int fd = open(out.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    ASSERT_EQ(fcntl(fd, F_SETPIPE_SZ, 16384), 16384) << std::strerror(errno);
+    std::atomic<bool> done{false};
+    program_run run;
+    std::thread child([&] {
+        run = run_launcher({"-fsSL", "-o", out, "https://h/x"}, {"QLM_SELFTEST_CURL_REPLY=slow:" + dir / "big"});
+        done = true;
+    });
+    std::vector<long> pieces;
+    std::string body;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const bool ended = done;
+        pollfd ready{fd, POLLIN, 0};
+        poll(&ready, 1, 100);
+        const ssize_t n = read(fd, buffer.data(), buffer.size());
+        if (n > 0) {
+            pieces.push_back(static_cast<long>(n));
+            body.append(buffer.data(), static_cast<size_t>(n));
+        } else if (ended) {
+            break;
+        } else if (n == 0) {
+            SDL_Delay(1);  // no writer: not yet opened, or closed before the child ends
+        }
+    }
+    child.join();
+    close(fd);
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(pieces, (std::vector<long>{16384, 16384, 7232}));
+    EXPECT_EQ(body, pattern_bytes(40000));
 }
 
 TEST(LauncherAsCurl, LogsEveryArgumentAndTakesTheLastPlainOneAsTheUrl) {

@@ -215,6 +215,67 @@ TEST(UpdateWindow, WaitsWhileTheGameOrAnInputCaptureRuns) {
     EXPECT_TRUE(d.app->update.prompt_open) << "the window once both have ended";
 }
 
+// The start check finds 0.5.0 while the Settings page is shown, so the window waits for the
+// Play page; a "Check now" meanwhile decides what the Play page then offers: the release that
+// check found newer, nothing while it runs, and nothing once it ended otherwise.
+TEST(UpdateWindow, AWaitingWindowOffersOnlyWhatTheLastCheckFoundNewer) {
+    struct Case {
+        const char* what;
+        std::function<void(UpdateWorld&)> answer;  // how "Check now" is answered
+        bool ends;
+        std::string offer;  // the window's first line; empty: no window
+        std::string package;
+    };
+    const std::vector<Case> cases = {
+        {"the service's rate limit", [](UpdateWorld& w) { w.curl_reply.set("http:403"); }, true, "", ""},
+        {"the running version is the latest",
+         [](UpdateWorld& w) {
+             write_file(w.reply, release_json("0.4.1", {Asset{.name = "quilmo-0.4.1-x86_64.AppImage"}}));
+         },
+         true, "", ""},
+        {"a check that has not ended",
+         [](UpdateWorld& w) { w.fake_curl.set(write_script(w.dir / "slow-curl", "exec sleep 30\n")); }, false, "", ""},
+        {"a newer release again",
+         [](UpdateWorld& w) {
+             write_file(w.reply, release_json("0.6.0", {Asset{.name = "quilmo-0.6.0-x86_64.AppImage"}}));
+         },
+         true, "Quillmoor 0.6.0 is available (you have 0.4.1).", "quilmo-0.6.0-x86_64.AppImage"},
+    };
+    for (const Case& c : cases) {
+        UpdateWorld world;
+        DrivenApp d(world, world.options(), PAGE_SETTINGS);
+        ASSERT_TRUE(d.checked()) << c.what;
+        d.ui.frames(2);
+        ASSERT_TRUE(d.app->update.prompt_wanted && !d.app->update.prompt_open) << c.what << ": the window waits";
+        c.answer(world);
+        ASSERT_TRUE(d.ui.click("Check now")) << c.what;
+        if (c.ends) {
+            ASSERT_TRUE(d.checked()) << c.what;
+        }
+        testing::internal::CaptureStderr();
+        d.app->page = PAGE_PLAY;
+        const UiFrame& play = d.ui.frames(3);
+        const std::string log = testing::internal::GetCapturedStderr();
+        const bool offered = !c.offer.empty();
+        EXPECT_EQ(d.app->update.prompt_open, offered) << c.what;
+        EXPECT_EQ(play.run_of("Update available") != nullptr, offered) << c.what << "\n" << play.text;
+        EXPECT_EQ(log.find("launcher: update prompt: ") != std::string::npos, offered) << c.what << "\n" << log;
+        if (!offered) {
+            EXPECT_EQ(play.run_of("is available"), nullptr) << c.what << "\n" << play.text;
+            EXPECT_FALSE(play.shows("0.0.0")) << c.what << "\n" << play.text;
+            EXPECT_EQ(play.find("Update now"), nullptr) << c.what;
+            EXPECT_EQ(d.app->update.prompt_wanted, !c.ends) << c.what << ": only a running check keeps it waiting";
+            continue;
+        }
+        EXPECT_NE(play.run_of(c.offer), nullptr) << c.what << "\n" << play.text;
+        EXPECT_TRUE(play.shows("Update now downloads " + c.package + ", checks it and restarts the launcher."))
+            << c.what << "\n" << play.text;
+        ASSERT_TRUE(d.ui.click("Update now")) << c.what;
+        EXPECT_EQ(d.app->update.download_state, DownloadState::downloading) << c.what << ": Update now downloads";
+        ASSERT_TRUE(d.frames_until([&] { return !d.app->update.downloading(); })) << c.what;
+    }
+}
+
 TEST(UpdateWindow, EveryRefusalIsOneMessageAndDownloadsNothing) {
     struct Case {
         const char* what;
