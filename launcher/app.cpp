@@ -44,6 +44,12 @@ bool write_screenshot(SDL_Renderer* renderer, const char* path, std::string& err
     return written;
 }
 
+// What the status bar says while the frame's settings save waits for another program's lock.
+std::string save_waiting_text(const std::string& path) {
+    return "Waiting up to " + std::to_string(SETTINGS_LOCK_WAIT_SECONDS) + " seconds to save " + path +
+           ": another program holds its lock";
+}
+
 }  // namespace
 
 const char* page_name(int32_t page) {
@@ -111,7 +117,10 @@ App::App(SDL_Window* window_, SDL_Renderer* renderer_, const SettingsDir& dir, c
     }
 }
 
-bool App::busy() const { return disc_check.state_field() == DISC_CHECK_RUNNING || play.running() || update.busy(); }
+bool App::busy() const {
+    return disc_check.state_field() == DISC_CHECK_RUNNING || play.running() || update.busy() ||
+           pages_save_waiting(pages);
+}
 
 void App::prepare_frame() {
     take_other_settings_save();
@@ -239,7 +248,11 @@ void App::draw_header() {
 
 void App::draw_status_bar() {
     const std::string problem = status_message();
-    if (!problem.empty()) {
+    if (pages_save_waiting(pages)) {
+        // The frame's save tries again each frame while the other program holds the lock.
+        const std::string waiting = save_waiting_text(settings_file->path);
+        draw_problem_line("", waiting, {}, waiting, UI_ACCENT);
+    } else if (!problem.empty()) {
         draw_problem_line("", problem, {}, problem);
     } else if (const std::vector<std::string> warnings = settings_warnings(); !warnings.empty()) {
         draw_settings_warnings(warnings);

@@ -52,7 +52,8 @@ class App {
     // errors: what the load of settings.json said of each value it could not use. The Settings
     // page lists the load's messages at its end, out of sight until scrolled to.
     std::vector<std::string> settings_warnings() const { return settings_file->messages; }
-    // Background work runs: the main loop then waits for input at most 100 ms.
+    // Background work runs (a settings save that waits for another program's lock is tried again
+    // each frame): the main loop then waits for input at most 100 ms.
     bool busy() const;
 
     // The self-update (app_update.cpp): the plan, why "Update now" cannot be offered (empty

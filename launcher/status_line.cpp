@@ -132,12 +132,12 @@ std::string fit_problem_line(std::string_view problem, const std::vector<std::st
 }
 
 void draw_problem_line(std::string_view prefix, std::string_view problem, const std::vector<std::string>& suffixes,
-                       std::string_view tooltip) {
+                       std::string_view tooltip, uint32_t rgb) {
     const char* home = std::getenv("HOME");
     const float room = ImGui::GetContentRegionAvail().x - text_width_of(prefix);
     const std::string line =
         std::string(prefix) + fit_problem_line(home_to_tilde(problem, home ? home : ""), suffixes, room);
-    ImGui::TextColored(rgb_color(UI_WARNING), "%s", line.c_str());
+    ImGui::TextColored(rgb_color(rgb), "%s", line.c_str());
     wrapped_tooltip(tooltip);
 }
 

@@ -1,10 +1,13 @@
-// The red line at the foot of the launcher's window: a problem told on the one line there is,
-// cut to the window with what it names and why kept longest, and told whole, wrapped to the
-// window, in its tooltip. Not what the line says (App::draw_status_bar chooses that).
+// The line at the foot of the launcher's window: a problem (in red) or a wait told on the one
+// line there is, cut to the window with what it names and why kept longest, and told whole,
+// wrapped to the window, in its tooltip. Not what the line says (App::draw_status_bar chooses that).
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "menu/ui_style.h"
 
 namespace kestrune {
 
@@ -26,10 +29,10 @@ std::string fit_problem_keeping_cause(std::string_view text, float room);
 // the problem cut with its cause kept and the last form after it, else the problem alone, cut.
 std::string fit_problem_line(std::string_view problem, const std::vector<std::string>& suffixes, float room);
 
-// One red line: prefix, then the problem (its paths from "~" on) fitted with the suffixes' forms
-// (fit_problem_line) to what the row leaves after prefix. Resting the mouse on it shows tooltip
-// wrapped to the window.
+// One line, red unless another colour (0xRRGGBB) is given: prefix, then the problem (its paths
+// from "~" on) fitted with the suffixes' forms (fit_problem_line) to what the row leaves after
+// prefix. Resting the mouse on it shows tooltip wrapped to the window.
 void draw_problem_line(std::string_view prefix, std::string_view problem, const std::vector<std::string>& suffixes,
-                       std::string_view tooltip);
+                       std::string_view tooltip, uint32_t rgb = UI_WARNING);
 
 }  // namespace kestrune

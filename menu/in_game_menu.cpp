@@ -17,6 +17,7 @@
 #include "port/settings_reader.h"
 #include "runtime/core/log.h"
 #include "runtime/core/menu_hooks.h"
+#include "runtime/core/tick.h"
 #include "runtime/textures/png_io.h"
 #include "settings/paths.h"
 
@@ -70,6 +71,9 @@ void load_pages(MenuState& m, const std::string& mod_request, const std::string&
     m.pages.in_game = true;
     m.pages.open_url = [](const std::string& url) { SDL_OpenURL(url.c_str()); };
     m.pages.log = [](const std::string& line) { port_log("settings: %s", line.c_str()); };
+    // A save that waits for another program's lock, when the menu closes or the game ends, is
+    // no stuck game.
+    m.pages.between_tries = [] { watchdog_rearm(); };
     if (!mod_request.empty()) kestrune::pages_select_mod(m.pages, mod_request);
     if (!controls_request.empty()) m.pages.controls_tab = controls_request;
     if (settings)
@@ -254,7 +258,13 @@ void menu_shot_from_pixels(const void* pixels, int width, int height, int bgra) 
 void menu_shutdown() {
     MenuState& m = menu_state();
     if (!m.initialised) return;
-    kestrune::pages_save_now(m.pages);
+    // The run ends here: no later save will try a refused one again.
+    if (kestrune::pages_save_now(m.pages) && !m.pages.save_error.empty()) {
+        std::string reason = m.pages.save_error;
+        if (reason.ends_with(kestrune::SETTINGS_CHANGES_KEPT))
+            reason.resize(reason.size() - kestrune::SETTINGS_CHANGES_KEPT.size());
+        port_log("settings: %s; the menu's changes are lost", reason.c_str());
+    }
     if (m.renderer)
         ImGui_ImplSDLRenderer3_Shutdown();
     else

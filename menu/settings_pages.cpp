@@ -1,6 +1,7 @@
 // Loading the pages' state from disk and the rule for writing settings.json: at most once a
-// frame, never during a drag, never over a newer file; a refused save is tried again by the next
-// change or the next save whatever the widgets do, not by the frames.
+// frame, never during a drag, never over a newer file; a frame's save never waits for another
+// program's lock, but tries again in the next frames while the wait lasts; a refused save is
+// tried again by the next change or the next save whatever the widgets do, not by the frames.
 #include "menu/settings_pages.h"
 
 #include <imgui.h>
@@ -13,11 +14,18 @@ namespace {
 
 constexpr const char* CLASHING_MOD = "the game has a mod with this id";
 
-// False when no save is tried: a file of a newer schema, or no settings directory.
-bool save(SettingsPages& pages) {
+// False when no save is tried: a file of a newer schema, or no settings directory. A try that
+// waits for another program's lock keeps changed, so that the next frame tries again.
+bool save(SettingsPages& pages, bool wait) {
     if (pages.file.state == SETTINGS_NEWER_SCHEMA || pages.settings_dir.dir.empty()) return false;
     std::string error;
-    if (pages.file.save(&error, pages.log)) {
+    SettingsSaveTry result;
+    if (wait)
+        result = pages.file.save(&error, pages.log, pages.between_tries) ? SETTINGS_SAVE_DONE : SETTINGS_SAVE_REFUSED;
+    else
+        result = pages.file.save_try(&error, pages.log);
+    if (result == SETTINGS_SAVE_WAITING) return true;
+    if (result == SETTINGS_SAVE_DONE) {
         pages.save_error.clear();
         pages.saved = true;
         if (!pages.file.save_warning.empty() && pages.log) pages.log(pages.file.save_warning);
@@ -53,12 +61,12 @@ void pages_load(SettingsPages& pages, const SettingsDir& settings_dir, const std
 }
 
 void pages_save_if_changed(SettingsPages& pages) {
-    if (pages.changed && !ImGui::IsAnyItemActive()) save(pages);
+    if (pages.changed && !ImGui::IsAnyItemActive()) save(pages, false);
 }
 
 bool pages_save_now(SettingsPages& pages) {
     // A refused save's changes are still in the file's record: they are tried again here.
-    return (pages.changed || !pages.save_error.empty()) && save(pages);
+    return (pages.changed || !pages.save_error.empty()) && save(pages, true);
 }
 
 const Mod* pages_find_mod(const SettingsPages& pages, const std::string& mod_id) {

@@ -40,6 +40,9 @@ struct SettingsPages {
     // program's lock, and what a save that succeeded has to say (the file is in place, but its
     // folder was not flushed, or it had no lock). Empty: nothing is said.
     std::function<void(const std::string& line)> log;
+    // Runs between the tries of a save that waits for another program's lock (pages_save_now):
+    // the game keeps its watchdog from taking the wait for a stuck game. Empty: nothing runs.
+    std::function<void()> between_tries;
     // Opens the file:// URL of the settings directory for "Open the directory": the launcher's
     // App::open_url, the game's SDL_OpenURL. Empty: the button opens nothing.
     std::function<void(const std::string& url)> open_url;
@@ -69,11 +72,16 @@ void pages_load(SettingsPages& pages, const SettingsDir& settings_dir, const std
 
 // Writes settings.json when something changed and no Dear ImGui item is active (a slider being
 // dragged is saved once let go); call once a frame after the pages are drawn. Never writes a
-// file of a newer schema, nor without a settings directory (changed then stays set).
+// file of a newer schema, nor without a settings directory (changed then stays set). Never
+// waits: while another program holds the lock, changed stays set and the file's save waits
+// (pages_save_waiting), and the next frames try again until the wait's end.
 void pages_save_if_changed(SettingsPages& pages);
 // The same whatever the widgets do, and again after a refused save (whose changes the record
-// keeps): when the menu closes, before the game starts, at exit. True when a save was tried.
+// keeps): when the menu closes, before the game starts, at exit. Waits out another program's
+// lock, at most to the wait's end. True when a save was tried.
 bool pages_save_now(SettingsPages& pages);
+// A frame's save waits for another program's lock.
+inline bool pages_save_waiting(const SettingsPages& pages) { return pages.file.lock_waiting; }
 
 // The first mod with the id, or nullptr.
 const Mod* pages_find_mod(const SettingsPages& pages, const std::string& mod_id);

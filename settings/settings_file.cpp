@@ -61,13 +61,6 @@ class FolderLock {
     // 0 while held; EWOULDBLOCK while another program holds it; else why the folder cannot be
     // locked (a file system without locks), and the save goes on without.
     int failure() const { return failure_; }
-    void wait_for_holder(std::chrono::seconds most) {
-        const auto until = std::chrono::steady_clock::now() + most;
-        while (failure_ == EWOULDBLOCK && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(LOCK_POLL_MS));
-            failure_ = file_lock_try(fd_);
-        }
-    }
 
   private:
     int fd_;
@@ -98,6 +91,22 @@ void read_object(SettingsFile& file, JsonValue parsed) {
     file.settings = Settings::from_json(file.document, &file.messages);
 }
 
+// The file's object, as a load reads it, becomes the file's, with this object's changes since
+// it last read or wrote the file over it: the record's and the document's alike. The values the
+// record cannot take become those its messages name, so that a save writes what the game accepts.
+void take_file(SettingsFile& file, JsonValue parsed, std::string file_text) {
+    file.settings.to_json(file.document);
+    const JsonValue ours = std::move(file.document);
+    read_object(file, std::move(parsed));
+    file.settings.to_json(file.document);
+    JsonValue taken = file.document;
+    json_merge_changes(file.document, file.base, ours);
+    file.settings = Settings::from_json(file.document, nullptr);
+    file.base = std::move(taken);
+    file.text = std::move(file_text);
+    file.stamp = stamp_of(file.path);
+}
+
 }  // namespace
 
 void SettingsFile::load(const std::string& settings_dir, const std::string& name) {
@@ -110,7 +119,7 @@ void SettingsFile::load(const std::string& settings_dir, const std::string& name
     state = SETTINGS_ABSENT;
     base = json_object();
     settings.to_json(base);
-    merging = false;
+    lock_waiting = false;
     stamp = stamp_of(path);
     if (!path_is_file(path)) return;
 
@@ -135,51 +144,55 @@ void SettingsFile::load(const std::string& settings_dir, const std::string& name
     if (state != SETTINGS_NEWER_SCHEMA) text = std::move(read_text);
 }
 
-bool SettingsFile::save(std::string* error, const std::function<void(const std::string& line)>& say) {
+SettingsSaveTry SettingsFile::save_try(std::string* error, const std::function<void(const std::string& line)>& say) {
+    const bool was_waiting = lock_waiting;
+    lock_waiting = false;
     save_warning.clear();
     if (state == SETTINGS_NEWER_SCHEMA) {
         if (error) *error = path + " has a newer schema: not written";
-        return false;
+        return SETTINGS_SAVE_REFUSED;
     }
     settings.to_json(document);
     std::string new_text = json_dump(document);
     // Nothing of this one's to write: the disk is not touched.
-    if (new_text == text || (merging && json_equal(document, base))) return true;
-    if (!path_is_dir(dir) && !create_directories(dir, error)) return false;
+    if (new_text == text) return SETTINGS_SAVE_DONE;
+    if (!path_is_dir(dir) && !create_directories(dir, error)) return SETTINGS_SAVE_REFUSED;
     const std::string folder = replaced_in(path);
     FolderLock lock(folder);
     if (lock.failure() == EWOULDBLOCK) {
         const std::string seconds = std::to_string(SETTINGS_LOCK_WAIT_SECONDS);
-        if (say)
-            say(path + ": waiting up to " + seconds + " seconds for the lock of its folder " + folder +
-                ", which another program holds, to save it");
-        lock.wait_for_holder(std::chrono::seconds(SETTINGS_LOCK_WAIT_SECONDS));
-        if (lock.failure() == EWOULDBLOCK) {
-            if (error)
-                *error = "cannot save " + path + ": another program has held the lock of its folder for " + seconds +
-                         " seconds; the changes are kept for the next save";
-            return false;
+        const auto now = std::chrono::steady_clock::now();
+        if (!was_waiting) {
+            lock_wait_end = now + std::chrono::seconds(SETTINGS_LOCK_WAIT_SECONDS);
+            if (say)
+                say(path + ": waiting up to " + seconds + " seconds for the lock of its folder " + folder +
+                    ", which another program holds, to save it");
         }
+        lock_waiting = now < lock_wait_end;
+        if (lock_waiting) return SETTINGS_SAVE_WAITING;
+        if (error)
+            *error = "cannot save " + path + ": another program has held the lock of its folder for " + seconds +
+                     " seconds" + std::string(SETTINGS_CHANGES_KEPT);
+        return SETTINGS_SAVE_REFUSED;
     }
 
     // The file as it is now: another program may have written it since this one read it. Then
-    // this one's changes go over it, and the record takes the other's.
+    // this one takes it as a load would, and its own changes go over it.
     bool unreadable = false;
-    bool merged = false;
+    bool object = false;
     std::string now;
-    JsonValue current;
     if (path_is_file(path)) {
+        JsonValue current;
         if (read_text_file(path, now, nullptr)) current = json_from_text(now, nullptr);
-        if (current.type != JSON_OBJECT) {
-            unreadable = true;
-        } else if (state != SETTINGS_READ || now != text || merging) {
+        object = current.type == JSON_OBJECT;
+        unreadable = !object;
+        if (object && (state != SETTINGS_READ || now != text)) {
             if (newer_schema(json_find_const(current, "schema"))) {
                 if (error) *error = path + " has a newer schema: not written";
-                return false;
+                return SETTINGS_SAVE_REFUSED;
             }
-            json_merge_changes(current, base, document);
-            new_text = json_dump(current);
-            merged = true;
+            take_file(*this, std::move(current), now);
+            new_text = json_dump(document);
         }
     }
     // A read-only file is not moved aside either: the write below refuses it with the reason.
@@ -187,30 +200,33 @@ bool SettingsFile::save(std::string* error, const std::function<void(const std::
         std::string broken = path + ".broken";
         if (rename(path.c_str(), broken.c_str()) != 0) {
             if (error) *error = "cannot keep the unreadable " + path + " as " + broken + ": " + strerror(errno);
-            return false;
+            return SETTINGS_SAVE_REFUSED;
         }
     }
-    // A merge that changes nothing leaves the file alone: it holds this one's changes already.
-    const bool writes = !(merged && new_text == now);
-    if (writes && !write_file_atomic(path, new_text, error, &save_warning)) return false;
+    // A file that holds this text already is left alone.
+    const bool writes = !(object && new_text == now);
+    if (writes && !write_file_atomic(path, new_text, error, &save_warning)) return SETTINGS_SAVE_REFUSED;
     if (writes && lock.failure() != 0 && !unlocked_said && save_warning.empty()) {
         save_warning = "saved " + path + " without the lock of its folder " + folder + " (" +
                        strerror(lock.failure()) +
                        "): another program that saves it at the same moment could undo this change";
         unlocked_said = true;
     }
-    // The values this one did not change stay as the file has them, also those the record
-    // does not take; the record reads them as a load would.
-    if (merged) {
-        read_object(*this, std::move(current));
-        merging = true;
-    }
     text = std::move(new_text);
     base = document;
-    settings.to_json(base);
     state = SETTINGS_READ;
     stamp = stamp_of(path);
-    return true;
+    return SETTINGS_SAVE_DONE;
+}
+
+bool SettingsFile::save(std::string* error, const std::function<void(const std::string& line)>& say,
+                        const std::function<void()>& between_tries) {
+    for (;;) {
+        const SettingsSaveTry result = save_try(error, say);
+        if (result != SETTINGS_SAVE_WAITING) return result == SETTINGS_SAVE_DONE;
+        if (between_tries) between_tries();
+        std::this_thread::sleep_for(std::chrono::milliseconds(LOCK_POLL_MS));
+    }
 }
 
 bool SettingsFile::take_other_save() {
@@ -222,16 +238,7 @@ bool SettingsFile::take_other_save() {
     if (now_stamp.size < 0 || !read_text_file(path, now, nullptr) || now == text) return false;
     JsonValue current = json_from_text(now, nullptr);
     if (current.type != JSON_OBJECT || newer_schema(json_find_const(current, "schema"))) return false;
-    // The file as a save without a change would write it: what this one changed since is what
-    // differs from it, as before.
-    JsonValue saved = current;
-    Settings::from_json(saved, nullptr).to_json(saved);
-    settings.to_json(document);
-    json_merge_changes(current, base, document);
-    read_object(*this, std::move(current));
-    base = std::move(saved);
-    text = std::move(now);
-    merging = true;
+    take_file(*this, std::move(current), std::move(now));
     return true;
 }
 

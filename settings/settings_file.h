@@ -1,12 +1,14 @@
 // settings.json on disk with its record and document: load with its states, save only
 // when the text changed, atomically, moving an unreadable file aside first. Several programs
-// may hold one file (two launchers, the game's menu): a save writes this one's changes over
-// the file as it is then, so that none undoes another's, and a holder can take another's save
-// as it comes.
+// may hold one file (two launchers, the game's menu): a save takes the file as it is then, as a
+// load reads it, and writes this one's changes over it, so that none undoes another's and the
+// file ends the same whichever saved first; a holder can take another's save as it comes.
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "settings/json_value.h"
@@ -27,6 +29,17 @@ constexpr int SETTINGS_SCHEMA = 1;
 // How long a save waits for the folder's lock that another program's save holds.
 constexpr int SETTINGS_LOCK_WAIT_SECONDS = 5;
 
+// What the refusal of a save that waited out another program's lock ends with: the object keeps
+// the changes for its next save (a program that ends has none).
+inline constexpr std::string_view SETTINGS_CHANGES_KEPT = "; the changes are kept for the next save";
+
+// How one try of a save ended.
+enum SettingsSaveTry : int32_t {
+    SETTINGS_SAVE_DONE = 0,     // the file holds the settings
+    SETTINGS_SAVE_REFUSED = 1,  // with the reason
+    SETTINGS_SAVE_WAITING = 2,  // another program holds the lock and the wait has time left
+};
+
 // What the status of settings.json tells of its contents without reading them: another
 // program's save changes one of these. Size -1: no regular file.
 struct SettingsFileStamp {
@@ -46,28 +59,33 @@ struct SettingsFile {
     int32_t state = SETTINGS_ABSENT;
     std::vector<std::string> messages;  // what the last load had to say
     std::string save_warning;  // what the last save, which succeeded, has to say; "" for nothing
-    // The document of text with the record written in, as a save without a change would write
-    // it: what differs from it is what this object changed, which a save merges.
+    // The document of text as a save without a change would write it (the values the record
+    // cannot take replaced as its messages say): what differs from it is what this object
+    // changed, which a save writes over the file as it then is.
     JsonValue base = json_object();
-    // Set once this object took a file another program saved: from then on every save writes
-    // only this object's changes over the file, so that values of the other's that the record
-    // does not take (a renderer of a later version, a number out of range) stay as they are.
-    bool merging = false;
+    // A save waits for another program's lock of the folder until this time.
+    bool lock_waiting = false;
+    std::chrono::steady_clock::time_point lock_wait_end;
     // A save without the folder's lock (a file system without locks) was said once.
     bool unlocked_said = false;
     SettingsFileStamp stamp;  // the file's when this object last read or wrote it
 
     void load(const std::string& settings_dir, const std::string& name = SETTINGS_FILE_NAME);
     void load(const SettingsDir& settings_dir) { load(settings_dir.dir, settings_dir.file); }
-    // Saves under the lock of the folder the file is replaced in (a link's target's). Another
-    // program's lock is waited for at most SETTINGS_LOCK_WAIT_SECONDS, the wait told to say at
-    // once; after it the save is refused and the changes stay in this object for the next save.
-    bool save(std::string* error, const std::function<void(const std::string& line)>& say = {});
+    // One try of a save, which never waits: it saves under the lock of the folder the file is
+    // replaced in (a link's target's). While another program holds that lock the try answers
+    // WAITING, and the wait, begun at the first such try and told to say then, lasts
+    // SETTINGS_LOCK_WAIT_SECONDS; a try after it is refused, and the changes stay in this
+    // object for the next save. Each try reads the file anew under the lock.
+    SettingsSaveTry save_try(std::string* error, const std::function<void(const std::string& line)>& say = {});
+    // Tries until the save is done or refused; between_tries runs between two tries of a wait.
+    bool save(std::string* error, const std::function<void(const std::string& line)>& say = {},
+              const std::function<void()>& between_tries = {});
     // Another program's save since this object last read or wrote the file: the record and the
-    // document take the file as it is now, with this object's changes that are not saved yet
-    // (a refused save's) over it; true then. False, and nothing changes, when the file is as
-    // this object knows it, or is gone, unreadable, no JSON object or of a newer schema (a save
-    // deals with those).
+    // document take the file as it is now, as a load reads it, with this object's changes that
+    // are not saved yet (a refused save's) over it; true then. False, and nothing changes, when
+    // the file is as this object knows it, or is gone, unreadable, no JSON object or of a newer
+    // schema (a save deals with those).
     bool take_other_save();
     std::string resolve_path(const std::string& stored_path) const;
 

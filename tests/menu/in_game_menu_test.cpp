@@ -5,9 +5,13 @@
 #include "menu/in_game_menu.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -17,7 +21,9 @@
 #include "menu/menu_frame.h"
 #include "menu/pages_capture.h"
 #include "port/settings_reader.h"
+#include "runtime/core/log.h"
 #include "runtime/core/menu_hooks.h"
+#include "runtime/core/tick.h"
 #include "runtime/input/input.h"
 #include "settings/paths.h"
 #include "support/imgui_driver.h"
@@ -200,6 +206,149 @@ TEST_F(MenuShell, ClosingKeepsWhatTheLauncherSavedMeanwhile) {
     EXPECT_TRUE(back.settings.audio.mute);
     EXPECT_TRUE(back.settings.video.fullscreen);
     EXPECT_EQ(back.settings.video.scale, 4);
+}
+
+// Another program (an editor, another version: a process of its own) writes values the game
+// cannot take into its file while it runs: before the menu is set up, or while the menu is
+// shown. The menu's save reads the file as a load does: those values become the ones their
+// warnings name, the other's scaling and key stay, the game takes the file live, the file ends
+// byte for byte the same either way, and a game started on it accepts it.
+TEST_F(MenuShell, ASaveReplacesWhatTheGameCannotTakeWhoeverWroteFirst) {
+    const std::string file = dir + "/settings.json";
+    const std::string theirs =
+        R"({"schema": 1, "video": {"scale": 99, "renderer": "vulkan2", "scaling": "stretch"}, "later": {"x": 1}})";
+    auto other_program_writes = [&] {
+        const pid_t other = fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) _exit(kestrune::write_file_atomic(file, theirs, nullptr) ? 0 : 1);
+        int status = 0;
+        ASSERT_EQ(waitpid(other, &status, 0), other);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    };
+    std::vector<std::string> ends;
+    for (const bool before_the_menu : {true, false}) {
+        SCOPED_TRACE(before_the_menu ? "written before the menu was set up" : "written while the menu is shown");
+        std::ofstream(file) << "{\"schema\": 1}\n";
+        port_settings_load(file.c_str());
+        if (before_the_menu) other_program_writes();
+        init();
+        StderrLog log;
+        menu_set_open(1);
+        pass();
+        if (!before_the_menu) other_program_writes();
+        m.pages.file.settings.audio.mute = true;  // as the tab's checkbox changes it
+        m.pages.changed = true;
+        menu_set_open(0);
+        EXPECT_EQ(log.count("settings: applied live"), 1) << "the game took the file";
+        EXPECT_EQ(port_settings_get()->mute, 1);
+        EXPECT_EQ(port_settings_get()->scale, 2);
+        EXPECT_EQ(port_settings_get()->scaling, 2) << "the other's stretch";
+        const std::string written = read_file(file);
+        EXPECT_NE(written.find("\"later\""), std::string::npos) << written;
+        ends.push_back(written);
+        menu_shutdown();
+    }
+    EXPECT_EQ(ends[1], ends[0]);
+    const program_run run = run_program(QLM_GAME_BINARY, {"--config", file, "--print-settings"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+}
+
+// Reads fd into text until it holds needle (needle "": until the fd ends); false when that did
+// not come within a minute.
+bool read_until(int fd, const std::string& needle, std::string& text) {
+    const Uint64 until = SDL_GetTicks() + 60000;
+    while (needle.empty() || text.find(needle) == std::string::npos) {
+        pollfd p = {fd, POLLIN, 0};
+        const int left = static_cast<int>(until - std::min(until, SDL_GetTicks()));
+        if (left == 0 || poll(&p, 1, left) <= 0) return false;
+        char block[4096];
+        const ssize_t n = read(fd, block, sizeof block);
+        if (n <= 0) return needle.empty();
+        text.append(block, static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// The game's watchdog is 1 second, and another program (the test, a process apart from the
+// game's) holds the lock of the settings folder when the menu saves a change: the menu's
+// frames go on without waiting; closing the menu waits until the other lets go and then saves;
+// the game's end waits out the 5 seconds and logs that the menu's changes are lost. Neither
+// wait ends the run by the watchdog.
+TEST_F(MenuShell, ASaveThatWaitsForAnotherProgramsLockNeverTripsTheWatchdog) {
+    const std::string file = dir + "/settings.json";
+    const std::string waiting = "port: settings: " + file + ": waiting up to 5 seconds for the lock of its folder " +
+                                dir + ", which another program holds, to save it\n";
+    const struct {
+        const char* what;
+        bool closes;  // the menu closes, and the other lets go 1.5 seconds into the wait
+    } cases[] = {{"the menu closes", true}, {"the game ends with the menu shown", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(file) << "{\"schema\": 1}\n";
+        port_settings_load(file.c_str());
+        init();
+        int err[2], go[2];
+        ASSERT_EQ(pipe(err), 0);
+        ASSERT_EQ(pipe(go), 0);
+        const pid_t game = fork();
+        ASSERT_GE(game, 0);
+        if (game == 0) {
+            skip_leak_check_at_exit();
+            dup2(err[1], 2);
+            close(err[0]);
+            close(err[1]);
+            close(go[1]);
+            char held;
+            if (read(go[0], &held, 1) != 1) _exit(90);  // the other holds the lock from here on
+            menu_install();  // as the game program has it from its start: its end shuts the menu down
+            watchdog_arm(1);
+            menu_set_open(1);
+            pass();
+            m.pages.file.settings.audio.mute = true;
+            m.pages.changed = true;
+            for (int i = 0; i < 3; i++) {
+                pass();
+                watchdog_rearm();  // as the pause loop does after each of its polls
+            }
+            if (c.closes) menu_set_open(0);
+            port_exit(0, "quit from the menu");
+        }
+        close(err[1]);
+        close(go[0]);
+        held_folder_lock other(dir);
+        ASSERT_TRUE(other.held()) << other.why_not();
+        ASSERT_EQ(write(go[1], "g", 1), 1);
+        close(go[1]);
+        std::string log;
+        const bool said = read_until(err[0], waiting, log);
+        if (c.closes) {
+            SDL_Delay(1500);
+            other.release();
+        }
+        const bool ended = read_until(err[0], "", log);
+        EXPECT_TRUE(ended) << "the game did not end: " << log;
+        if (!ended) kill(game, SIGKILL);
+        close(err[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(game, &status, 0), game);
+        other.release();
+        EXPECT_TRUE(said) << log;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << log;
+        EXPECT_EQ(count_lines_containing(log, "watchdog"), 0) << log;
+        EXPECT_EQ(count_lines_containing(log, waiting.substr(0, waiting.size() - 1)), 1) << log;
+        if (c.closes) {
+            EXPECT_EQ(count_lines_containing(log, "port: settings: applied live"), 1) << log;
+            EXPECT_EQ(count_lines_containing(log, "could not be saved"), 0) << log;
+            EXPECT_NE(read_file(file).find("\"mute\": true"), std::string::npos) << read_file(file);
+        } else {
+            EXPECT_TRUE(has_line(log, "port: settings: cannot save " + file +
+                                          ": another program has held the lock of its folder for 5 seconds; the "
+                                          "menu's changes are lost"))
+                << log;
+            EXPECT_EQ(read_file(file), "{\"schema\": 1}\n");
+        }
+        menu_shutdown();
+    }
 }
 
 // The Mods tab lists the built-in mods whose manifests the build put beside the program.

@@ -455,49 +455,77 @@ TEST(SettingsFile, ProcessesSavingAtOnceLoseNothing) {
     }
 }
 
-// Another program (an older or newer version, an editor) saved values this version does not
-// take: a renderer it does not know, a scale out of its range, a second player it has no word
-// for. This one's saves of its own changes leave them as that program wrote them, the later
-// saves too; its record reads them as a load would, with the defaults and the load's warnings.
-TEST(SettingsFile, ValuesThisVersionDoesNotTakeStayAsAnotherProgramSavedThem) {
-    const std::string dir = make_scratch_dir();
-    const std::string path = path_join(dir, "settings.json");
-    write(path, "{\"schema\": 1}");
-    SettingsFile file;
-    file.load(dir);
-    write(path, "{\"schema\": 1, \"video\": {\"scale\": 99, \"renderer\": \"vulkan2\"}, "
-                "\"input\": {\"player2\": \"third\"}}");
-    const std::vector<std::string> kept = {"\"scale\": 99", "\"renderer\": \"vulkan2\"", "\"player2\": \"third\""};
-    const std::vector<std::function<void(Settings&)>> changes = {
-        [](Settings& s) { s.audio.mute = true; },
-        [](Settings& s) { s.video.fullscreen = true; },
-        [](Settings& s) { s.input.keyboard["up"] = {"W"}; },
+// Another program (an older or newer version, an editor: here a process of its own) writes
+// values this version does not take (a scale out of its range, a renderer of a later version, a
+// key name and a second player it has no word for), one it takes (the scaling) and a key it does
+// not know: before this one loads the file, between its load and its save, or between its load
+// and a frame that takes the other's save. Each way, the save reads the file as a load does: the
+// values it does not take become those their warnings name, in the warnings' own words, the
+// other's scaling and key stay, this one's changes go over them, and the file ends byte for byte
+// the same; the game program accepts it.
+TEST(SettingsFile, ASaveTakesTheFileAsALoadReadsItWhicheverCameFirst) {
+    const std::string theirs =
+        R"({"schema": 1, "video": {"scale": 99, "renderer": "vulkan2", "scaling": "stretch"}, )"
+        R"("input": {"keyboard": {"up": "NoSuchKey"}, "player2": "third"}, "later": {"x": 1}})";
+    auto other_program_writes = [&](const std::string& path) {
+        const pid_t other = fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) _exit(write_file_atomic(path, theirs, nullptr) ? 0 : 1);
+        int status = 0;
+        ASSERT_EQ(waitpid(other, &status, 0), other);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     };
-    for (size_t i = 0; i < changes.size(); i++) {
-        SCOPED_TRACE("save " + std::to_string(i + 1));
-        changes[i](file.settings);
+    const std::vector<std::string> warnings = {
+        "video.scale: expected a whole number from 1 to 16; using 2",
+        "video.renderer: expected \"software\" or \"gpu\"; using \"software\"",
+        "input.keyboard.up: unknown key \"NoSuchKey\"; using the default",
+        "input.player2: expected \"off\", \"first\" or \"second\"; using \"off\"",
+    };
+    enum When { BEFORE_THE_LOAD, BEFORE_THE_SAVE, BEFORE_A_FRAME_TAKES_IT };
+    const struct {
+        const char* what;
+        When when;
+    } orders[] = {
+        {"the other's write before the load", BEFORE_THE_LOAD},
+        {"the other's write between the load and the save", BEFORE_THE_SAVE},
+        {"the other's write taken by a frame before the save", BEFORE_A_FRAME_TAKES_IT},
+    };
+    std::vector<std::string> ends;
+    std::string last_path;
+    for (const auto& order : orders) {
+        SCOPED_TRACE(order.what);
+        const std::string dir = make_scratch_dir();
+        const std::string path = path_join(dir, "settings.json");
+        write(path, "{\"schema\": 1}");
+        if (order.when == BEFORE_THE_LOAD) other_program_writes(path);
+        SettingsFile file;
+        file.load(dir);
+        if (order.when != BEFORE_THE_LOAD) other_program_writes(path);
+        if (order.when == BEFORE_A_FRAME_TAKES_IT) {
+            ASSERT_TRUE(file.take_other_save());
+        }
+        file.settings.audio.mute = true;
+        file.settings.video.fullscreen = true;
         std::string error;
         ASSERT_TRUE(file.save(&error)) << error;
+        EXPECT_EQ(file.messages, warnings) << "the warnings of the file as it stood";
         const std::string text = read(path);
-        for (const std::string& value : kept) EXPECT_NE(text.find(value), std::string::npos) << value << " in\n" << text;
         EXPECT_EQ(file.text, text);
+        for (const char* holds : {"\"scale\": 2", "\"renderer\": \"software\"", "\"scaling\": \"stretch\"",
+                                  "\"player2\": \"off\"", "\"later\": {\n    \"x\": 1\n  }", "\"mute\": true",
+                                  "\"fullscreen\": true"})
+            EXPECT_NE(text.find(holds), std::string::npos) << holds << " in\n" << text;
+        EXPECT_EQ(text.find("NoSuchKey"), std::string::npos) << text;
+        SettingsFile back;
+        back.load(dir);
+        EXPECT_EQ(back.messages, std::vector<std::string>{}) << "nothing left that this version does not take";
+        ends.push_back(text);
+        last_path = path;
     }
-    SettingsFile back;
-    back.load(dir);
-    EXPECT_TRUE(back.settings.audio.mute);
-    EXPECT_TRUE(back.settings.video.fullscreen);
-    EXPECT_EQ(back.settings.keyboard_binding("up"), InputList{"W"});
-    EXPECT_EQ(file.settings.video.scale, 2);
-    EXPECT_EQ(file.settings.video.renderer, "software");
-    EXPECT_EQ(file.settings.input.player2, "off");
-    EXPECT_EQ(file.messages, back.messages) << "the warnings of the file as it is";
-    ASSERT_EQ(file.messages.size(), 3u);
-    EXPECT_EQ(file.messages[0], "video.scale: expected a whole number from 1 to 16; using 2");
-
-    // This one's own change of such a value goes in.
-    file.settings.video.renderer = "gpu";
-    ASSERT_TRUE(file.save(nullptr));
-    EXPECT_NE(read(path).find("\"renderer\": \"gpu\""), std::string::npos) << read(path);
+    EXPECT_EQ(ends[1], ends[0]);
+    EXPECT_EQ(ends[2], ends[0]);
+    const program_run run = run_program(QLM_GAME_BINARY, {"--config", last_path, "--print-settings"});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
 }
 
 // A save meets the folder's lock held by another program's save (here: the test's own lock):

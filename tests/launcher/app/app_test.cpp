@@ -641,6 +641,136 @@ TEST(AppSettings, ShowWhatAnotherProgramSaved) {
     EXPECT_TRUE(back.settings.audio.mute);
 }
 
+// Another program that holds the lock of a folder, as a program saving its settings.json holds
+// it, until the test lets it go: a process of its own.
+class LockHoldingProcess {
+  public:
+    explicit LockHoldingProcess(const std::string& dir) {
+        int ready[2], go[2];
+        if (pipe(ready) != 0) return;
+        if (pipe(go) != 0) {
+            close(ready[0]);
+            close(ready[1]);
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            close(go[1]);
+            held_folder_lock lock(dir);
+            const char held = lock.held() ? 'y' : 'n';
+            if (::write(ready[1], &held, 1) != 1) _exit(1);
+            char c;
+            while (::read(go[0], &c, 1) > 0) {
+            }  // until the test closes its end
+            _exit(0);
+        }
+        close(ready[1]);
+        close(go[0]);
+        char held = 0;
+        held_ = pid_ > 0 && ::read(ready[0], &held, 1) == 1 && held == 'y';
+        close(ready[0]);
+        go_ = go[1];
+    }
+    ~LockHoldingProcess() { let_go(); }
+    LockHoldingProcess(const LockHoldingProcess&) = delete;
+    LockHoldingProcess& operator=(const LockHoldingProcess&) = delete;
+
+    bool held() const { return held_; }
+    // Lets go, and waits until the process has ended.
+    void let_go() {
+        if (go_ < 0) return;
+        close(go_);
+        go_ = -1;
+        int status = 0;
+        if (pid_ > 0) waitpid(pid_, &status, 0);
+    }
+
+  private:
+    pid_t pid_ = -1;
+    int go_ = -1;
+    bool held_ = false;
+};
+
+// A change saved while another program holds the lock of the settings folder: the frames go
+// on, each trying the save again without waiting, and the status bar says in orange that the
+// save waits (a picture to look at), while the log says it once. Once the other lets go, the
+// next frame saves the change, and the line says where the settings are again.
+TEST_F(AppWindow, ASaveThatWaitsForAnotherProgramsLockLeavesTheFramesGoing) {
+    const SettingsDir dir = settings_dir_with("{\"schema\": 1}");
+    const std::string file = path_join(dir.dir, "settings.json");
+    const std::string folder = make_scratch_dir();
+    App app(w.window, w.renderer, dir, quiet_options());
+    app.page = PAGE_SETTINGS;
+    for (int f = 0; f < FRAMES; f++) app.frame(nullptr);
+    LockHoldingProcess other(dir.dir);
+    ASSERT_TRUE(other.held());
+    app.settings_file->settings.audio.mute = true;  // as the page's checkbox changes it
+    app.pages.changed = true;
+    testing::internal::CaptureStderr();
+    constexpr int WAITING_FRAMES = 10;  // a frame that waited would have waited out the 5 seconds
+    for (int f = 0; f < WAITING_FRAMES; f++) app.frame(nullptr);
+    png_pixels waiting = picture_of(app, folder + "/save-waiting.png");
+    const int32_t foot = waiting.height - 30;
+    EXPECT_GT(launcher_picture_count(waiting, UI_ACCENT, foot), 100) << folder;
+    EXPECT_EQ(launcher_picture_count(waiting, UI_WARNING, foot), 0) << "not refused: " << folder;
+    png_pixels_free(&waiting);
+    EXPECT_TRUE(app.busy()) << "the loop wakes to try again";
+    EXPECT_EQ(read_text(file), "{\"schema\": 1}");
+
+    other.let_go();
+    app.frame(nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "launcher: settings: " + file + ": waiting up to 5 seconds for the lock of its folder " + dir.dir +
+                  ", which another program holds, to save it\n");
+    EXPECT_NE(read_text(file).find("\"mute\": true"), std::string::npos) << read_text(file);
+    EXPECT_FALSE(app.busy());
+    png_pixels saved = picture_of(app, folder + "/save-done.png");
+    EXPECT_EQ(launcher_picture_count(saved, UI_ACCENT, foot), 0) << folder;
+    png_pixels_free(&saved);
+}
+
+// The words of that status bar, at the window's largest and least sizes: the whole line, and
+// the same with the path's front folders left out.
+TEST(AppStatusLine, SaysThatAChangeWaitsForAnotherProgramsLock) {
+    const SettingsDir dir = settings_dir_with("{\"schema\": 1}");
+    const std::string file = path_join(dir.dir, "settings.json");
+    const ImU32 orange = ImGui::ColorConvertFloat4ToU32(rgb_color(UI_ACCENT));
+    const struct {
+        ImVec2 display;
+        std::vector<std::string> shows;
+        bool whole_path;
+    } cases[] = {
+        {ImVec2(1280, 800), {"Waiting up to 5 seconds to save " + file + ": another program holds its lock"}, true},
+        {ImVec2(640, 420),
+         {"Waiting up to 5 seconds to save .../", "/settings.json: another program holds its lock"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.display.x);
+        DrivenApp d(dir, c.display);
+        d.ui.frames(FRAMES);
+        LockHoldingProcess other(dir.dir);
+        ASSERT_TRUE(other.held());
+        d.app->settings_file->settings.audio.mute = !d.app->settings_file->settings.audio.mute;
+        d.app->pages.changed = true;
+        testing::internal::CaptureStderr();
+        pages_save_if_changed(d.app->pages);  // what the launcher's frame does once it is drawn
+        testing::internal::GetCapturedStderr();
+        const UiFrame& f = d.ui.frame();
+        for (const std::string& shown : c.shows) EXPECT_TRUE(f.shows(shown)) << shown << "\n" << f.text;
+        EXPECT_EQ(f.shows(file), c.whole_path) << f.text;
+        EXPECT_EQ(f.color_of("Waiting up to 5 seconds"), orange) << f.text;
+        EXPECT_FALSE(f.shows("Settings: ")) << f.text;
+
+        other.let_go();
+        pages_save_if_changed(d.app->pages);
+        const UiFrame& g = d.ui.frame();
+        EXPECT_TRUE(g.shows("Settings: ")) << g.text;
+        EXPECT_FALSE(g.shows("Waiting")) << g.text;
+    }
+}
+
 TEST(AppPageKeys, DoNothingWhileAFieldIsEdited) {
     DrivenApp d(settings_dir_with(""));
     d.ui.frames(FRAMES);
