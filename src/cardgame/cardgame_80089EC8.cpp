@@ -133,7 +133,7 @@ int32_t card_review_step(card_battle_state* state, card_screen* screen, int32_t,
         w.words[0] = cardgame_800860D4(state, screen, w.mode, 0, w.timer, w.words[0]);
         cardgame_80086A30(state, screen, r.offset);
         w.timer += card_ticks();
-        if (w.timer <= OPEN_COUNTS) return 0;
+        if (w.timer < OPEN_COUNTS) return 0;
         sound_module.sound_play(SOUND_MOVE);
         card_row_highlight(screen, r.offset + w.cursor, true);
         w.step = r.step;
@@ -145,7 +145,7 @@ int32_t card_review_step(card_battle_state* state, card_screen* screen, int32_t,
     case STEP_FROM_SIDE0:
     case STEP_FROM_SIDE1: {
         w.timer += card_ticks();
-        if (w.timer <= OPEN_COUNTS) return 0;
+        if (w.timer < OPEN_COUNTS) return 0;
         int32_t depth = state->choice.depth;
         if (depth <= 0) open_row(w, w.words[1], clamp_last(w.cursor, row_count(state, w.words[1])));
         else open_row(w, CARD_ROW_LIST, depth - 1 < w.cursor / 2 ? depth - 1 : w.cursor / 2);
@@ -153,7 +153,7 @@ int32_t card_review_step(card_battle_state* state, card_screen* screen, int32_t,
     }
     case STEP_FROM_STACK:
         w.timer += card_ticks();
-        if (w.timer <= OPEN_COUNTS) return 0;
+        if (w.timer < OPEN_COUNTS) return 0;
         open_row(w, w.words[1], clamp_last(2 * w.cursor + 1, row_count(state, w.words[1])));
         return 0;
     case STEP_CLOSING:

@@ -128,7 +128,7 @@ void open_row(card_battle_state* state, card_screen* screen, int32_t side, uint8
     w.words[0] = cardgame_800860D4(state, screen, side == 0 ? CARD_ROW_SIDE0 : CARD_ROW_SIDE1, 0, w.timer, w.words[0]);
     cardgame_80086A30(state, screen, offset);
     w.timer += card_ticks();
-    if (w.timer <= OPEN_COUNTS) return;
+    if (w.timer < OPEN_COUNTS) return;
     card_row_highlight(screen, offset + w.cursor, true);
     w.step = then;
 }
@@ -183,7 +183,7 @@ int32_t card_record_pick_step(card_battle_state* state, card_screen* screen, int
     case STEP_TO_SIDE0:
         // The row switch waits 10 counts, then the other row opens as the first did.
         w.timer += card_ticks();
-        if (w.timer <= OPEN_COUNTS) return 0;
+        if (w.timer < OPEN_COUNTS) return 0;
         start_row(w, w.step == STEP_TO_SIDE1 ? STEP_OPEN_SIDE1 : STEP_OPEN_SIDE0);
         return 0;
     case STEP_CANCELLED:

@@ -47,10 +47,8 @@ bool chosen_card(const card_battle_player& p, int32_t zone, int32_t at) {
     return in_list(at) && at >= p.deck_position;
 }
 
-// Grows by one only while below the limit: a value already at or past it is left as it is.
-void raise_limited(uint8_t& value, int32_t limit) {
-    if (value < limit) value++;
-}
+// One higher, at most the limit: a value already at or past it becomes the limit.
+void raise_limited(uint8_t& value, int32_t limit) { value = (uint8_t)std::min<int32_t>(value + 1, limit); }
 
 // The list entries after position i move down by one over it.
 void close_gap(int16_t* list, int16_t& count, int32_t i) {

@@ -222,3 +222,10 @@ void field_enter_gate(int32_t effect, int32_t x, int32_t y, const int16_t* recor
 
 // The child place n of a task's work area.
 inline task_object*& field_place(task_object* task, int32_t n) { return ((task_object**)task->work)[n]; }
+
+// The task the map's stage_entry returned, which lives until the map is left; null when no map
+// runs.
+inline task_object* field_map_stage() {
+    field_main* main = field_main_find();
+    return main ? field_place(&main->task, FIELD_PLACE_STAGE) : nullptr;
+}

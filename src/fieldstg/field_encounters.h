@@ -40,14 +40,21 @@ struct field_encounter_area {
     const field_battle_entry* entries[FIELD_AREA_ENTRIES];
 };
 
-// The map's encounter record (the `encounter_areas` of the stage info). Its battle list is
-// a word of 8 bytes followed by the entry pointers: entry n at battle_list[1 + n].
+// The map's battle list as the import keeps it. On the disc it is a word of 8 bytes followed by
+// the entry pointers, with no count: the import counts the entries up to the next table and keeps
+// its holes (null entries).
+struct field_battle_list {
+    int32_t count;
+    const field_battle_entry* const* entries; // entry n at entries[n]; null where the list has none
+};
+
+// The map's encounter record (the `encounter_areas` of the stage info).
 struct field_encounter_record {
     uint8_t unread_0[4];
     int32_t key; // the gate value a stage init picks the record by
     uint8_t unread_8[8];
     const field_encounter_area* areas[FIELD_ENCOUNTER_AREAS];
-    const field_battle_entry* const* battle_list;
+    const field_battle_list* battle_list;
 };
 static_assert(sizeof(field_encounter_record) == 48);
 static_assert(offsetof(field_encounter_record, key) == 4);

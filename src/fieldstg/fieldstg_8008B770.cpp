@@ -119,6 +119,14 @@ const field_script_object* script_object_record(int32_t id) {
     return nullptr;
 }
 
+bool held_by_map_stage(task_object* object) {
+    task_object* stage = field_map_stage();
+    if (!object || !stage) return false;
+    for (int32_t n = 0; n < stage->places; n++)
+        if (field_place(stage, n) == object) return true;
+    return false;
+}
+
 // Command 1/1 for a script object: its handler, after creating it when it does not exist.
 void script_object_command(field_event* ev, int32_t id, int32_t a, int32_t b) {
     const field_script_object* r = script_object_record(id);
@@ -130,7 +138,10 @@ void script_object_command(field_event* ev, int32_t id, int32_t a, int32_t b) {
         while (place < FIELD_EVENT_PLACES && field_place(&ev->task, place)) place++;
         if (place == FIELD_EVENT_PLACES) return;
         object = ((field_object_constructor)overlay_resolve(2, r->constructor))(id);
-        field_place(&ev->task, place) = object;
+        // Changed from the console, where the event always holds the object and ends it with
+        // itself: a constructor may give its object to the map's stage task, so that it runs
+        // until the map is left (the scene actors of maps 0x246 and 0x255), and it stays there.
+        if (!held_by_map_stage(object)) field_place(&ev->task, place) = object;
         if (!object) return;
     }
     if (r->handler) ((field_object_handler)overlay_resolve(2, r->handler))(object, a, b);

@@ -174,17 +174,14 @@ void field_encounter_start() {
 void field_battle_start(int32_t n) {
     const field_encounter_record* e = encounters();
     if (!e) return;
-    if (!e->battle_list || n < 0) {
+    // Only entry n itself is read: a hole before it stops nothing, while a hole at n, or an n
+    // past the list, has no record.
+    const field_battle_list* list = e->battle_list;
+    if (!list || n < 0 || n >= list->count || !list->entries[n]) {
         no_record("battle", n);
         return;
     }
-    // The list ends with null: an entry at or past its end has no record.
-    for (int32_t k = 1; k < 1 + n; k++)
-        if (!e->battle_list[k]) {
-            no_record("battle", n);
-            return;
-        }
-    request_entry(e->battle_list[1 + n], n);
+    request_entry(list->entries[n], n);
 }
 
 void field_battle(int32_t battle_id) {

@@ -6,6 +6,7 @@
 #include "runtime/core/game_sections.h"
 #include "runtime/core/log.h"
 #include "src/main/sound.h"
+#include "src/wstag/wstag.h"
 #include "src/wstag/wstag_piece_animators.h"
 
 namespace {
@@ -114,5 +115,7 @@ void wstag620_scene_actor(task_object* task, void*) {
 }
 
 task_object* wstag620_spawn_actor(int32_t id) {
-    return task_create_registered(wstag620_scene_actor, WSTAG620_ACTOR_BYTES, 0, id);
+    task_object* a = task_create_registered(wstag620_scene_actor, WSTAG620_ACTOR_BYTES, 0, id);
+    wstag_keep_until_left(a, WSTAG620_ACTOR_PLACE);
+    return a;
 }

@@ -13,6 +13,7 @@ enum : int32_t {
     WSTAG620_MODES = 4,         // rows per slot in the mode table
     WSTAG620_HIDDEN_FRAME = 300, // a list entry that hides the piece
     WSTAG620_SOUND_IMAGE = 52,   // the image at which an armed slot plays its sound
+    WSTAG620_ACTOR_PLACE = 1,    // the stage task's place that keeps the actor
 };
 enum : uint32_t { WSTAG620_SOUND = 0x540001 };
 
@@ -41,5 +42,6 @@ struct wstag620_actor {
 static_assert(sizeof(wstag620_actor) <= WSTAG620_ACTOR_BYTES);
 
 void wstag620_scene_actor(task_object* task, void* work);
-// The constructor of object 849: registered under the id.
+// The constructor of object 849: registered under the id and kept by the stage task, so that its
+// loops run until the map is left.
 task_object* wstag620_spawn_actor(int32_t id);

@@ -471,16 +471,17 @@ struct overlay_import {
             }
             converted_areas[a] = out;
         }
-        std::map<uint32_t, const field_battle_entry* const*> converted_lists;
+        std::map<uint32_t, const field_battle_list*> converted_lists;
         for (const auto& [l, n] : list_lengths) {
-            // The head's place and the entries, ended by null.
-            auto* out = (const field_battle_entry**)pool.take((n + 2) * (uint32_t)sizeof(void*));
-            if (!out) return failed(what);
+            auto* list = (field_battle_list*)pool.take(sizeof(field_battle_list));
+            auto* out = (const field_battle_entry**)pool.take(n * (uint32_t)sizeof(void*));
+            if (!list || !out) return failed(what);
             for (uint32_t k = 0; k < n; k++) {
                 const uint32_t e = le32(image.at(l + BATTLE_LIST_HEAD + ptr * k));
-                out[1 + k] = e ? entries[e] : nullptr;
+                out[k] = e ? entries[e] : nullptr;
             }
-            converted_lists[l] = out;
+            *list = {(int32_t)n, out};
+            converted_lists[l] = list;
         }
         auto* out = (field_encounter_record*)pool.take(records * (uint32_t)sizeof(field_encounter_record));
         if (!out) return failed(what);

@@ -13,6 +13,7 @@ enum : int32_t {
     WSTAG545_MACHINE_PLACES = 5, // one per revealed piece
     WSTAG545_REVEALED_BYTES = 160,
     WSTAG545_PIECE1_CLASS = 847,
+    WSTAG545_MACHINE_PLACE = 1, // the stage task's place that keeps the machine
     WSTAG545_MACHINE_CLASS = 848,
     WSTAG545_PLAY = 858,   // the one-piece actor plays its animation
     WSTAG545_OPEN = 861,   // the machine's commands
@@ -60,7 +61,8 @@ task_object* wstag545_piece1_new();
 // Command 858 plays the one-piece animation; other commands and a null task do nothing.
 void wstag545_piece1_command(task_object* task, int32_t a, int32_t b);
 void wstag545_machine_actor(task_object* task, void* work);
-// The constructor of object 848: registered under the id.
+// The constructor of object 848: registered under the id and kept by the stage task, so that
+// the machine and its pieces run until the map is left.
 task_object* wstag545_spawn_machine(int32_t id);
 // Commands 861 to 863 choose the machine's animation and 864 to 868 the piece to reveal; every
 // command plays the command sound and restarts the current animation's step.

@@ -157,6 +157,12 @@ task_object* stage_entry(task_object* parent) {
     return task;
 }
 
+void wstag_keep_until_left(task_object* object, int32_t place) {
+    task_object* stage = field_map_stage();
+    if (!object || !stage || place < 0 || place >= stage->places || field_place(stage, place)) return;
+    field_place(stage, place) = object;
+}
+
 void stage_init() {
     const wstag_desc& d = *wstag_current();
     const wstag_init& in = d.init;

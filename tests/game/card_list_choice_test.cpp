@@ -317,6 +317,33 @@ TEST_F(CardListChoice, ACardChosenFromSide1sDeckGoesToItsTail) {
     }
 }
 
+// A card the player throws from the computer's deck (action 64) while its deck tail is 40 brings
+// the tail to 39: a card the player then picks from that deck (action 173) is exchanged with the
+// one at position 39, and the next throw takes it from there, so the computer's last card moves
+// up among the ones it draws before it.
+TEST_F(CardListChoice, AfterAThrowFromTheComputersDeckAPickedCardIsExchangedWithItsLast) {
+    deck(1, 34, {27, 25, 26, 24, 30, 31});
+    for (int32_t i = 0; i < CARD_DECK_CARDS; i++) state->deck_order[i] = {(uint8_t)i, 2};
+    state->available_end = 40;
+    state->deck_tail = 40;
+    state->work.selection_result = 34; // card 27
+    start(64);
+    ASSERT_GE(until_done(), 0);
+    EXPECT_EQ(state->deck_tail, 39);
+    flags({1, 1, 1, 1, 1});
+    start(173);
+    ASSERT_GE(until_choosing(), 0);
+    press(PAD_CIRCLE); // card 24, the first by card index, at position 37
+    ASSERT_GE(until_done(), 0);
+    EXPECT_EQ(state->work.selection_result, 39);
+    start(64);
+    ASSERT_GE(until_done(), 0);
+    std::vector<int16_t> cards;
+    for (int32_t i = 36; i < 40; i++) cards.push_back(state->slot_map[state->players[1].deck[i]]);
+    EXPECT_EQ(cards, std::vector<int16_t>({25, 26, 31, 30}));
+    EXPECT_EQ(state->slot_map[state->players[1].discard[1]], 24);
+}
+
 TEST_F(CardListChoice, AnEmptyListOpensAndClosesWithTheCursorAt0) {
     // Lists that cannot be cancelled end as chosen without a card; the played card's hand list
     // ends cancelled, which takes the card back.

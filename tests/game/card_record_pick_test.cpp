@@ -138,25 +138,30 @@ TEST_F(CardRecordPick, UpAndDownSwitchRowsWithTheCursorClampedToTheLastRecord) {
 
 // A row switch waits 10 counts before the other row opens, which lays its cards out for 10 more
 // before its place under the cursor is lit on screen, in the pick (Down from side 1's row) as in
-// the review (Up from side 0's, the stack empty). The highlight is sheet B frame 8 over the
-// card's right column, stepping through palette rows 0 to 3.
+// the review (Up from side 0's, to side 1's row with the stack empty, to the stack row with a card
+// on it). A wait for or after 10 counts ends as the count reaches 10: at one count a frame the
+// place is lit in the 21st picture from the press (the pad reaches the action a frame after it).
+// The highlight is sheet B frame 8 over the card's right column, stepping through palette rows 0
+// to 3.
 TEST_F(CardRecordPick, ARowSwitchLightsTheOtherRowAfter20CountsAsTheReviewsDoes) {
     const struct {
         const char* name;
-        int32_t code, first_place, switch_place;
+        int32_t code, depth, first_place, switch_place;
         uint16_t button;
     } cases[] = {
-        {"the pick of an own record", 174, 6, 0, PAD_DOWN},
-        {"the review", 168, 0, 6, PAD_UP},
+        {"the pick of an own record", 174, 0, 6, 0, PAD_DOWN},
+        {"the review", 168, 0, 0, 6, PAD_UP},
+        {"the review, to the stack", 168, 1, 0, 12, PAD_UP},
     };
     for (const auto& c : cases) {
         SetUp();
         card_drawing_on();
         records(0, 2);
         records(1, 2);
+        state->choice.depth = (int8_t)c.depth;
+        if (c.depth) state->stack[0] = {20, 0, 1, 9, 0};
         card_view_records(state, screen); // the rows on the table
         state->work.chooser = 3;
-        state->choice.depth = 0;
         start(c.code);
         ASSERT_TRUE(until([&] { return state->work.cursor == 0 && (screen->cards[c.first_place].highlight & 1); })) << c.name;
         frame();
@@ -174,7 +179,7 @@ TEST_F(CardRecordPick, ARowSwitchLightsTheOtherRowAfter20CountsAsTheReviewsDoes)
             if (lit(c.switch_place)) lit_at = f;
             frame();
         }
-        EXPECT_EQ(lit_at, 23) << c.name << ": frames from the press; picture: " << path;
+        EXPECT_EQ(lit_at, 21) << c.name << ": frames from the press; picture: " << path;
         TearDown();
     }
 }

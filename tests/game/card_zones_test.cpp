@@ -94,7 +94,7 @@ TEST_F(CardZones, DiscardingFromSide1sDeckKeepsTheUndealtOrderOnePlaceLater) {
         {33, 35, 34, 36, "both grow by one"},
         {39, 39, 39, 39, "neither grows past 39"},
         {38, 39, 39, 39, "the end reaches 39"},
-        {40, 40, 40, 40, "ends already at 40 after a take are not lowered"},
+        {40, 40, 39, 39, "ends at 40 after a take come down to 39"},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -121,6 +121,43 @@ TEST_F(CardZones, DiscardingFromSide1sDeckKeepsTheUndealtOrderOnePlaceLater) {
         EXPECT_EQ(screen->panels[1].value7, 1) << c.what;
         TearDown();
     }
+}
+
+// The computer's deck as the deck set-up counts it for bout 0: positions 0 to 11 and its last card,
+// at 39, available in bout 0, 12 to 23 from bout 1, 24 to 38 from bout 2; so the available end 12
+// and the deck tail 40. Each side has been dealt six cards. The player throws the computer's card
+// at position 20 away: the deck tail comes down to 39, so when the bout ends the computer's hand
+// and the bout-0 cards it did not draw go to the places before position 39 and its last card
+// stays there; in bout 1 the computer is dealt six of the bout's cards and then draws the five
+// left of them and, from its tail, that last card.
+TEST_F(CardZones, ADiscardFromSide1sDeckAtTheFullTailKeepsItsLastCardForTheNextBoutsDraw) {
+    deck(0, 6);
+    deck(1, 6);
+    card_battle_player& p1 = state->players[1];
+    list(state->players[0].hand, state->players[0].hand_count, {0, 1, 2, 3, 4, 5});
+    list(p1.hand, p1.hand_count, {40, 41, 42, 43, 44, 45});
+    for (int32_t i = 0; i < CARD_DECK_CARDS; i++)
+        state->deck_order[i] = {(uint8_t)i, (uint8_t)(i < 12 || i == 39 ? 2 : i < 24 ? 4 : 6)};
+    card_count_available(state);
+    ASSERT_EQ(state->available_end, 12);
+    ASSERT_EQ(state->deck_tail, 40);
+    state->work.selection_result = 20;
+    start(64);
+    ASSERT_GT(run(), 1);
+    EXPECT_EQ(cards_of(p1.discard, 0, p1.discard_count), (std::vector<int16_t>{60}));
+    EXPECT_EQ(state->available_end, 13);
+    EXPECT_EQ(state->deck_tail, 39);
+
+    card_next_bout(state, screen);
+    card_deal_six(state, screen);
+    EXPECT_EQ(cards_of(p1.hand, 0, p1.hand_count), (std::vector<int16_t>{52, 53, 54, 55, 56, 57}));
+    acting(1);
+    start(71);
+    ASSERT_EQ(run(), 1);
+    start(72);
+    ASSERT_GT(run(), 1);
+    EXPECT_EQ(cards_of(p1.hand, 6, p1.hand_count), (std::vector<int16_t>{58, 59, 61, 62, 63, 79}))
+        << "the last of them from position 39";
 }
 
 TEST_F(CardZones, AFullDiscardListLeavesTheChosenCardWhereItWas) {

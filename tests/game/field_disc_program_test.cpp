@@ -140,18 +140,16 @@ enum : int32_t {
     EVENT_DONE_FRAMES = 115 + EVENT_WAIT,
 };
 
-game_disc door_disc() {
+// The battle list of WSTAG200 holds battle 300 at entry 0 and battle 12 at entry 1, the entry
+// event 50's flag 0x7401 asks for; `hole` is the entry made null.
+game_disc door_disc(int32_t hole) {
     stage_recipe wstag200 = wstag200_recipe();
     stage_recipe wstag202 = wstag202_recipe();
     wstag202.entry = map_entry_of(0x201);
     // The door leaves for map 0x201, arriving at (309, 293) facing down.
     map_object door{0xFFFF, 0, 0xFFFF, 0, 1, {0x201, 309, 293, 0, 0, 0, 0}};
     std::vector<uint8_t> wstag200_file = overlay_with_objects(wstag200, {door});
-    // Its battle list is cut after entry 0, so it is shorter than entry 1, the entry event 50's
-    // flag 0x7401 asks for: the field's guard absorbs the request ("battle 1 has no record") and
-    // the run stays on the map for the walk to the door. A battle's round trip needs the battle's
-    // own files; the battle program test runs it.
-    put_words(wstag200_file, BATTLE_LIST + 8 + 4, {0});
+    put_words(wstag200_file, BATTLE_LIST + 8 + 4 * hole, {0});
     // Event 50's script puts the player (kind 2) at (1060, 236) and waits.
     put16(wstag200_file, SCRIPT_A, {0x0100, 2, 1060, 236, 0x0300, EVENT_WAIT, 0x0000});
     field_disc_recipe disc =
@@ -280,7 +278,11 @@ TEST(FieldDiscProgram, Event50RunsFromTheDiscAndThePlayerLeavesThroughTheDoor) {
         {"type": "walk", "x": 250, "y": 293, "tol": 4, "timeout": 200},
         {"type": "wait_mem", "addr": ")" + ENCOUNTER_COUNTER + R"(", "value": 9, "timeout": 1},
         {"type": "checkpoint", "name": "ran on 0x201", "image": false})";
-    const game_disc disc = door_disc();
+    // The battle list's entry 1 is null, so the request of event 50's flag 0x7401 has no record:
+    // the field's guard absorbs it ("battle 1 has no record") and the run stays on the map for the
+    // walk to the door. A battle's round trip needs the battle's own files; the battle program
+    // test runs it.
+    const game_disc disc = door_disc(1);
     const disc_run r = run_on(disc, steps, 3000);
     ASSERT_EQ(r.run.exit_status, 0) << tail(r.run.err);
     const long entered = frame_of(r.log, "map 0x200");
@@ -310,6 +312,34 @@ TEST(FieldDiscProgram, Event50RunsFromTheDiscAndThePlayerLeavesThroughTheDoor) {
     const disc_run again = run_on(disc, steps, 3000);
     EXPECT_EQ(again.run.exit_status, 0) << tail(again.run.err);
     EXPECT_TRUE(again.log == r.log) << "the same inputs play the same run";
+}
+
+// A story battle after a hole in the map's battle list: with entry 0 null, event 50's completion
+// on map 0x200 sets flag 0x7401, which asks for entry 1, battle 12: the field requests it in that
+// frame, without a "has no record" line, and leaves for the battle's map 0x600.
+enum : uint32_t { LIST_BATTLE_1 = 12 };
+TEST(FieldDiscProgram, AStoryBattleAfterAHoleInTheBattleListBegins) {
+    const std::string steps = std::string(R"(
+        {"type": "wait_map", "map": 5632, "timeout": 300},
+        {"type": "wait_frames", "frames": 30},
+        {"type": "write_mem", "addr": ")") + GAME_MODE_WORD + R"(", "value": 3},
+        {"type": "write_mem", "addr": ")" + PENDING_MAP + R"(", "value": "0x200"},
+        {"type": "wait_map", "map": 512, "timeout": 200},
+        {"type": "wait_mem", "addr": ")" + FLAG_400D_BYTE + R"(", "size": 1, "value": 32, "timeout": )" +
+                              std::to_string(EVENT_DONE_FRAMES + 1) + R"(},
+        {"type": "wait_mem", "addr": ")" + BATTLE_PENDING + R"(", "value": 1, "timeout": 1},
+        {"type": "wait_mem", "addr": ")" + REQUESTED_BATTLE + R"(", "value": )" + std::to_string(LIST_BATTLE_1) +
+                              R"(, "timeout": 1},
+        {"type": "checkpoint", "name": "battle requested", "image": false},
+        {"type": "wait_map", "map": 1536, "timeout": 300})";
+    const disc_run r = run_on(door_disc(0), steps, 2000);
+    ASSERT_EQ(r.run.exit_status, 0) << tail(r.run.err) << tail(r.log);
+    const long entered = frame_of(r.log, "map 0x200");
+    const long requested = frame_of(r.log, "battle requested stage 2 map 0x200 .*");
+    ASSERT_NE(entered, -1) << r.log;
+    EXPECT_EQ(requested - entered, EVENT_DONE_FRAMES) << "in the frame of the completion\n" << r.log;
+    EXPECT_GT(frame_of(r.log, "map 0x600"), requested) << r.log;
+    EXPECT_EQ(count_lines_containing(r.run.err, "has no record"), 0) << tail(r.run.err);
 }
 
 // Map 0x21D (WSTAG330, no events, one encounter table): its init sets the encounter map (slot

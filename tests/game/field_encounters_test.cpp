@@ -46,13 +46,13 @@ std::vector<uint8_t> encounter_map() {
 }
 
 // Battle entry n of an area of class c names battle 10c + n with parameters (100c + n,
-// 1000c + n); entry n of the battle list names battle 200 + n with (300 + n, 400 + n), the list
-// ended by null as the import builds it.
+// 1000c + n); entry n of the battle list of 8 names battle 200 + n with (300 + n, 400 + n).
 struct encounter_data {
     field_battle_entry area_entries[FIELD_ENCOUNTER_AREAS][FIELD_AREA_ENTRIES];
     field_encounter_area areas[FIELD_ENCOUNTER_AREAS];
     field_battle_entry list_entries[8];
-    const field_battle_entry* list[1 + 8 + 1];
+    const field_battle_entry* list[8];
+    field_battle_list battle_list;
     field_encounter_record record;
 };
 encounter_data data;
@@ -69,9 +69,10 @@ void build_encounters(const int32_t classes[3]) {
     }
     for (int32_t n = 0; n < 8; n++) {
         data.list_entries[n] = {200 + n, {300 + n, 400 + n}};
-        data.list[1 + n] = &data.list_entries[n];
+        data.list[n] = &data.list_entries[n];
     }
-    data.record.battle_list = data.list;
+    data.battle_list = {8, data.list};
+    data.record.battle_list = &data.battle_list;
     field_stage_info.encounter_areas = (const uint8_t*)&data.record;
 }
 
@@ -402,9 +403,9 @@ TEST_F(FieldEncounters, AMissingAreaOrEntryOrABattleBeyondTheTableStartsNoBattle
              field_encounter_step();
          },
          "encounters: map 0x200: battle 3 has no record"},
-        {"the battle list's null entry", [] { data.list[1 + 4] = nullptr; }, [](field_actor*) { field_battle_start(4); },
+        {"the battle list's null entry", [] { data.list[4] = nullptr; }, [](field_actor*) { field_battle_start(4); },
          "encounters: map 0x200: battle 4 has no record"},
-        {"flag 0x7405 past the end of a two-entry list", [] { data.list[1 + 2] = nullptr; },
+        {"flag 0x7405 past the end of a two-entry list", [] { data.battle_list.count = 2; },
          [](field_actor*) { gamestate_flags.gamestate_flag_set(0x7405, 1); },
          "encounters: map 0x200: battle 5 has no record"},
         {"entry 8 past the list's last", [] {}, [](field_actor*) { field_battle_start(8); },
@@ -415,8 +416,8 @@ TEST_F(FieldEncounters, AMissingAreaOrEntryOrABattleBeyondTheTableStartsNoBattle
          [](field_actor*) { field_battle_start(4); }, "encounters: map 0x200: battle 1000 has no record"},
         {"no battle list", [] { data.record.battle_list = nullptr; }, [](field_actor*) { field_battle_start(4); },
          "encounters: map 0x200: battle 4 has no record"},
-        {"entry -1, whose place is the list's head", [] { data.list[0] = &data.list_entries[7]; },
-         [](field_actor*) { field_battle_start(-1); }, "encounters: map 0x200: battle -1 has no record"},
+        {"entry -1", [] {}, [](field_actor*) { field_battle_start(-1); },
+         "encounters: map 0x200: battle -1 has no record"},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -440,6 +441,19 @@ TEST_F(FieldEncounters, AMissingAreaOrEntryOrABattleBeyondTheTableStartsNoBattle
     field_battle_start(4);
     EXPECT_TRUE(battle_requested());
     EXPECT_EQ(records_state.battle_id, 334);
+}
+
+// Holes in the battle list stop only their own entries: the story flag of an entry after them
+// starts its battle.
+TEST_F(FieldEncounters, AStoryBattleAfterHolesInTheListStarts) {
+    data.list[0] = data.list[1] = data.list[2] = nullptr;
+    testing::internal::CaptureStderr();
+    gamestate_flags.gamestate_flag_set(0x7403, 1);
+    std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(battle_requested()) << log;
+    EXPECT_EQ(records_state.battle_id, 203);
+    EXPECT_EQ(records_state.arena_id, 303);
+    EXPECT_EQ(count_lines_containing(log, "has no record"), 0) << log;
 }
 
 TEST_F(FieldEncounters, AnAreaWithoutRecordIsLoggedOncePerMapAndArea) {

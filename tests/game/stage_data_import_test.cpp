@@ -389,12 +389,16 @@ TEST_F(StageDataImport, EncounterTablesAreConvertedWithTheirAreasAndBattleLists)
         const field_encounter_area* area = e->areas[0];
         ASSERT_NE(area, nullptr);
         EXPECT_EQ(area->rate_class, 2);
+        ASSERT_NE(e->battle_list, nullptr);
+        // The list runs up to the battle entries that follow it; its words after the two are holes.
+        EXPECT_EQ(e->battle_list->count, wide ? 7 : 14);
+        for (int32_t n = 2; n < e->battle_list->count; n++) EXPECT_EQ(e->battle_list->entries[n], nullptr) << n;
         const struct {
             const field_battle_entry* entry;
             int32_t battle, a, b;
         } entries[] = {
             {area->entries[0], 12, 3, 4}, {area->entries[1], 300, 5, 6}, {area->entries[6], 12, 3, 4},
-            {area->entries[7], 300, 5, 6}, {e->battle_list[1], 300, 5, 6}, {e->battle_list[2], 12, 3, 4},
+            {area->entries[7], 300, 5, 6}, {e->battle_list->entries[0], 300, 5, 6}, {e->battle_list->entries[1], 12, 3, 4},
         };
         for (const auto& c : entries) {
             ASSERT_NE(c.entry, nullptr);
@@ -402,8 +406,7 @@ TEST_F(StageDataImport, EncounterTablesAreConvertedWithTheirAreasAndBattleLists)
             EXPECT_EQ(c.entry->params[0], c.a);
             EXPECT_EQ(c.entry->params[1], c.b);
         }
-        EXPECT_EQ(area->entries[0], e->battle_list[2]);
-        EXPECT_EQ(e->battle_list[3], nullptr);
+        EXPECT_EQ(area->entries[0], e->battle_list->entries[1]);
         // The tables lie in the live pool.
         EXPECT_GE((const uint8_t*)area, wstag_live_pool);
         EXPECT_LT((const uint8_t*)area, wstag_live_pool + WSTAG_POOL_BYTES);

@@ -495,6 +495,85 @@ TEST_F(FourSlotActor, SlotsWithoutAPieceAreNamedAndLeftOut) {
     EXPECT_TRUE(recorded_sounds().empty()) << "slot 3 has no piece to show its image 52";
 }
 
+// ---- The scene actors of maps 0x246 and 0x255 outlive the event that made them ----
+
+// An event that the stage task starts on the map's first frame makes the actor through command
+// 1/1 of the field's script-object table and ends a few frames later: the machine set running
+// (map 0x246), the four-slot scene actor (map 0x255). The actors live until the map is left: long
+// after the event has gone their loops still step the map's pieces, the machine's image every 4
+// frames, slot 0's palette row every 6, and slot 3 plays its sound on image 52; when the field
+// ends, the actor goes with it.
+TEST_F(SceneActors, TheMachineAndTheSceneActorRunOnAfterTheirEventUntilTheMapIsLeft) {
+    const struct {
+        const char* overlay;
+        int32_t game_mode;
+        std::vector<int32_t> flags;
+        int32_t event_index, event_place, object;
+        std::vector<int16_t> script;
+        std::vector<map_piece> pieces;
+        int32_t record;  // the piece whose loop is watched
+        bool palette;    // its palette row steps, else its image
+        int32_t period;  // frames each value of the loop shows
+        std::vector<uint32_t> sounds; // played after the event has ended
+    } cases[] = {
+        {"WSTAG545", 26, {0x4051}, 1, 2, WSTAG545_MACHINE_CLASS,
+         {0x0101, 848, 0, 0, 0x0300, 2, 0x0101, 848, 863, 0, 0x0300, 10, 0x0000},
+         {piece(1), piece(0), piece(1), piece(2), piece(3), piece(3), piece(4), piece(5), piece(6), piece(7)}, MACHINE,
+         false, 4, {}},
+        {"WSTAG620", 19, {}, 0, 0, 849, {0x0101, 849, 0, 0, 0x0300, 2, 0x0000},
+         {piece(0), piece(1), piece(0), piece(2), piece(3), piece(0), piece(4), piece(0)}, 1, true, 6, {SCENE_SOUND}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.overlay);
+        SetUp();
+        for (int32_t f : c.flags) gamestate_flags.gamestate_flag_set(f, 1);
+        const wstag_desc* d = stage_script_load(c.overlay);
+        ASSERT_NE(d, nullptr);
+        d->data->scripts[c.event_index] = c.script.data();
+        const std::string object = "object " + std::to_string(c.object);
+        auto routine = [&](const char* kind) { return (uint64_t)(uintptr_t)wstag_routine_of(d, (object + kind).c_str()); };
+        field_script_objects[0] = {c.object, 0, routine(" constructor"), routine(" command")};
+        field_script_objects[1] = {};
+        ASSERT_NE(field_script_objects[0].constructor, 0u);
+        field_main* main = field_main_running(c.game_mode);
+        task_object* stage = stage_entry(&main->task);
+        field_place(&main->task, FIELD_PLACE_STAGE) = stage;
+        d->data->events[c.event_index].text_entry = 0; // no texts to wait for
+        pieces = map_pieces_build(c.pieces);
+        field_stage_info.map_sprites = pieces.data();
+        auto* p = (map_piece*)pieces.data();
+        auto value = [&] { return c.palette ? p[c.record].palette_row : p[c.record].frame; };
+
+        frame(&main->task);
+        ASSERT_NE(field_place(stage, c.event_place), nullptr) << "the stage task started the event";
+        int32_t ended_at = 0;
+        for (int32_t f = 1; f <= 60 && !ended_at; f++) {
+            frame(&main->task);
+            if (!field_place(stage, c.event_place)) ended_at = f;
+        }
+        ASSERT_GT(ended_at, 0) << "the event ended";
+        recorded_sounds().clear();
+        frames(&main->task, 300);
+        EXPECT_EQ(recorded_sounds(), c.sounds);
+        // The loop goes on: over 60 more frames the value changes every `period` frames.
+        std::vector<int32_t> runs{1};
+        int32_t last = value();
+        for (int32_t f = 0; f < 60; f++) {
+            frame(&main->task);
+            if (value() == last) runs.back()++;
+            else runs.push_back(1);
+            last = value();
+        }
+        ASSERT_GE(runs.size(), 3u) << "the loop stopped on " << last;
+        for (size_t k = 1; k + 1 < runs.size(); k++) EXPECT_EQ(runs[k], c.period) << "run " << k;
+        EXPECT_EQ(p[c.record].visible, 1);
+
+        heap_objects.task_kill(&main->task);
+        EXPECT_EQ(heap_objects.heap_objects_find(c.object, -1, -1), nullptr) << "it ends with the map";
+        TearDown();
+    }
+}
+
 // ---- WSTAG680: the moving pieces ----
 
 // The map of 0x25F: three pieces of type 0, the animated ones (types 1, 2, 3, 3, 4, 3, 4, 5, 4,

@@ -328,10 +328,11 @@ TEST_F(SpecialMapTables, TheFloorAndTheConductorStandInTheirPlacesWhateverStarts
 // stage.
 TEST_F(SpecialMapTables, Event1080sBattleLeavesForTheMapOfGameMode43) {
     static const field_battle_entry entries[2] = {{5, {0, 0}}, {6, {0, 0}}};
-    static const field_battle_entry* const list[] = {nullptr, &entries[0], &entries[1], nullptr};
+    static const field_battle_entry* const list[] = {&entries[0], &entries[1]};
+    static const field_battle_list battle_list = {2, list};
     static field_encounter_record record;
     record = {};
-    record.battle_list = list;
+    record.battle_list = &battle_list;
     ASSERT_NE(enter("WSTAG820", 42), nullptr);
     field_main* main = field_main_running(42);
     field_stage_info.encounter_areas = (const uint8_t*)&record;

@@ -159,18 +159,19 @@ TEST_F(StoryMapTables, TheBattleEventOfMap26BRequestsBattleEntryFive) {
     ASSERT_EQ(e->id, 9016);
     ASSERT_NE(e->constructor, nullptr);
     // The field main task runs; entry n of the map's battle list names battle 200 + n with the
-    // arena 300 + n and the music 400 + n, the list ended by null.
+    // arena 300 + n and the music 400 + n, 8 entries.
     task_object* owner = field_owner_new(1);
     field_main* main = field_main_running(0);
     field_place(owner, 0) = &main->task;
     field_battle_entry entries[8];
-    const field_battle_entry* list[1 + 8 + 1] = {};
+    const field_battle_entry* list[8] = {};
     for (int32_t n = 0; n < 8; n++) {
         entries[n] = {200 + n, {300 + n, 400 + n}};
-        list[1 + n] = &entries[n];
+        list[n] = &entries[n];
     }
+    const field_battle_list battle_list = {8, list};
     field_encounter_record record = {};
-    record.battle_list = list;
+    record.battle_list = &battle_list;
     field_stage_info.encounter_areas = (const uint8_t*)&record;
     records_state.battle_id = -1;
     ASSERT_EQ(gamestate_flags.gamestate_flag_test(0x0F, 1), 0);

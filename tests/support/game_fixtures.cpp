@@ -402,13 +402,14 @@ const field_battle_entry encounter_entry = {FIELD_ENCOUNTER_BATTLE, {70, 71}};
 const field_encounter_area encounter_area = {0, 0, {&encounter_entry, &encounter_entry, &encounter_entry,
                                                     &encounter_entry, &encounter_entry, &encounter_entry,
                                                     &encounter_entry, &encounter_entry}};
-// The battle list: an 8-byte head, then the entries, each naming its own battle.
+// The battle list: its entries, each naming its own battle.
 const field_battle_entry encounter_list_entries[FIELD_ENCOUNTER_LIST_ENTRIES] = {
     {FIELD_ENCOUNTER_LIST_BATTLE, {80, 90}}, {FIELD_ENCOUNTER_LIST_BATTLE + 1, {81, 91}},
     {FIELD_ENCOUNTER_LIST_BATTLE + 2, {82, 92}}};
-const field_battle_entry* const encounter_list[1 + FIELD_ENCOUNTER_LIST_ENTRIES] = {
-    nullptr, &encounter_list_entries[0], &encounter_list_entries[1], &encounter_list_entries[2]};
-const field_encounter_record encounter_record = {{0}, 0, {0}, {&encounter_area, nullptr, nullptr}, encounter_list};
+const field_battle_entry* const encounter_list_pointers[FIELD_ENCOUNTER_LIST_ENTRIES] = {
+    &encounter_list_entries[0], &encounter_list_entries[1], &encounter_list_entries[2]};
+const field_battle_list encounter_list = {FIELD_ENCOUNTER_LIST_ENTRIES, encounter_list_pointers};
+const field_encounter_record encounter_record = {{0}, 0, {0}, {&encounter_area, nullptr, nullptr}, &encounter_list};
 const records_enemy_entry encounter_enemies[3] = {{1001, 1, 10, 0, 16}, {1002, 1, 10, 0, 16}, {1003, 1, 10, 0, 16}};
 
 // The battle id last logged and the frames the stage task has run, set up by the provider.
