@@ -1,7 +1,7 @@
 // Play on the launcher in its own window (SDL's offscreen driver) with the launcher run as a
 // fake game or a small script as the game: the settings check, the hidden window, the run log
-// and its rotation, the crash view and its Copy text, the crash report's limits, and the
-// settings the game changed while it ran.
+// and its rotation, the crash view and its Copy text, the crash report's limits, the settings
+// the game changed while it ran, and a refusal in the least window.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -16,6 +16,7 @@
 
 #include "launcher/app.h"
 #include "launcher/play_page.h"
+#include "menu/ui_style.h"
 #include "settings/paths.h"
 #include "support/launcher_window.h"
 #include "support/pages_fixture.h"
@@ -79,6 +80,16 @@ class PlayWindow : public ::testing::Test {
 std::string script_game(const std::string& path, const std::string& body) {
     return write_script(path, "for a; do [ \"$a\" = --print-settings ] && exit 0; done\n" + body);
 }
+
+// A game that first writes settings.json as another program saving it after the launcher
+// would (after a pause of so many seconds), then runs this build's game program with its
+// arguments: the settings file follows --config, the first.
+std::string other_save_then_game(const std::string& path, const std::string& settings, const char* pause = "0") {
+    return write_script(path, std::string("sleep ") + pause + "\nprintf '%s' '" + settings + "' > \"$2\"\nexec '" +
+                                  QLM_GAME_BINARY + "' \"$@\"\n");
+}
+
+constexpr int kLeastWidth = 640, kLeastHeight = 420;
 
 TEST_F(PlayWindow, AFailedRunThenACrashShowTheirEndsAndKeepBothLogs) {
     auto app = make_app(QLM_LAUNCHER_BINARY);
@@ -262,6 +273,51 @@ TEST_F(PlayWindow, AGameThatRefusesToStartShowsItsReason) {
     ASSERT_EQ(png_read_rgba(shot.c_str(), 4096, 4096, &picture, err, sizeof err), 1) << err;
     EXPECT_GT(launcher_picture_count(picture, 0xE5534B), 500) << shot;
     png_pixels_free(&picture);
+}
+
+// The real game refuses settings.json as another program left it after the launcher saved it.
+// In the launcher's least window the Play page shows the line that refused and what to do
+// about it, whole and in view without scrolling, and none of the game's other lines.
+TEST_F(PlayWindow, ARefusedPlayShowsTheRefusingLineAndWhatToDoInTheLeastWindow) {
+    ASSERT_TRUE(SDL_SetWindowSize(w.window, kLeastWidth, kLeastHeight)) << SDL_GetError();
+    SDL_SyncWindow(w.window);
+    struct Case {
+        const char* name;
+        const char* member;  // as another program left it in settings.json
+        const char* refusal;
+        const char* step;
+    };
+    const Case cases[] = {
+        {"scale-99", "\"video\": {\"scale\": 99}", "video.scale: an integer from 1 to 16, not 99",
+         "Change Window size on the Settings page, then press Play again."},
+        {"window-yes", "\"video\": {\"window\": \"yes\"}", "video.window: a boolean, not a string",
+         "The launcher has no control for video.window: settings.json must hold true or false there. Edit the file "
+         "(Settings page: Open the directory), then press Play again."},
+        // The game says first that the mods folder has no data mods, then refuses.
+        {"mod-enabled-3", "\"mods\": {\"fast_forward\": {\"enabled\": 3}}", "mods.fast_forward.enabled: true or false",
+         "Change it on the Mods page, then press Play again."},
+    };
+    const std::string folder = make_scratch_dir();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = make_app(other_save_then_game(dir / c.name, settings_text(std::string(", ") + c.member)));
+        app->start_play();
+        ASSERT_TRUE(run_until_idle(*app));
+        EXPECT_EQ(app->play.play_message, "The game does not accept the settings file:\nport: settings " +
+                                              dir / "settings.json" + ": " + c.refusal + "\n" + c.step);
+        EXPECT_EQ(app->page, PAGE_PLAY);
+        for (int f = 0; f < 3; f++) app->frame(nullptr);  // the page scrolls in the frame after
+        const std::string shot = folder + "/" + c.name + ".png";
+        png_pixels picture = launcher_frame_picture(*app, shot);
+        const PictureRect view = launcher_page_view();
+        const ColourExtent red = launcher_colour_extent(picture, UI_WARNING, view);
+        EXPECT_GT(red.count, 500) << "the reason is in view: " << shot;
+        // A line cut by the page's edge would have its pixels on the edge.
+        EXPECT_GT(red.top, view.top + 2) << shot;
+        EXPECT_LT(red.bottom, view.bottom - 4) << shot;
+        png_pixels_free(&picture);
+        write_file(dir / "settings.json", settings_text(""));
+    }
 }
 
 TEST_F(PlayWindow, ACheckThatHangsEndsAfterItsLimitWhileFramesGoOn) {
