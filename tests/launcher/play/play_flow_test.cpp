@@ -1,7 +1,8 @@
 // Play on the launcher in its own window (SDL's offscreen driver) with the launcher run as a
 // fake game or a small script as the game: the settings check, the hidden window, the run log
 // and its rotation, the crash view and its Copy text, the crash report's limits, the settings
-// the game changed while it ran, and a refusal in the least window.
+// the game changed while it ran, and a refusal in the least window with an input capture that
+// was waiting.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 
 #include "launcher/app.h"
 #include "launcher/play_page.h"
+#include "menu/pages_capture.h"
 #include "menu/ui_style.h"
 #include "settings/paths.h"
 #include "support/launcher_window.h"
@@ -318,6 +320,62 @@ TEST_F(PlayWindow, ARefusedPlayShowsTheRefusingLineAndWhatToDoInTheLeastWindow) 
         png_pixels_free(&picture);
         write_file(dir / "settings.json", settings_text(""));
     }
+}
+
+// The player turns to the Controls page while the check runs and asks there for a key for
+// Cross; the check refuses. Back on the Play page the capture has ended with its dialog: a
+// later key press binds nothing, and the mouse reaches the page again (its wheel scrolls it).
+TEST_F(PlayWindow, ACaptureStartedDuringTheCheckEndsWhenPlayIsRefused) {
+    ASSERT_TRUE(SDL_SetWindowSize(w.window, kLeastWidth, kLeastHeight)) << SDL_GetError();
+    SDL_SyncWindow(w.window);
+    auto app = make_app(other_save_then_game(dir / "game", settings_text(", \"video\": {\"scale\": 99}"), "1"));
+    app->start_play();
+    app->page = PAGE_CONTROLS;
+    app->frame(nullptr);
+    pages_capture_binding(app->pages, CAPTURE_TARGET_KEYBOARD, "cross");  // what its "+" does
+    app->frame(nullptr);
+    app->frame(nullptr);
+    ASSERT_TRUE(app->play.probe.running()) << "the capture waits during the check";
+    ASSERT_TRUE(app->pages.capture.active);
+    ASSERT_TRUE(run_until_idle(*app));
+    for (int f = 0; f < 3; f++) app->frame(nullptr);
+    EXPECT_EQ(app->page, PAGE_PLAY);
+    EXPECT_FALSE(app->pages.capture.active);
+    const std::string folder = make_scratch_dir();
+    png_pixels refused = launcher_frame_picture(*app, folder + "/refused.png");
+    constexpr uint32_t POPUP = 0x22262E;  // a popup's background
+    EXPECT_EQ(launcher_picture_count(refused, POPUP, 0), 0) << "no dialog: " << folder;
+    const ColourExtent before = launcher_colour_extent(refused, UI_WARNING, launcher_page_view());
+    png_pixels_free(&refused);
+    ASSERT_GT(before.count, 0) << "the reason in view: " << folder;
+
+    app->handle_event(launcher_key_event(w.window, SDLK_V, SDL_KMOD_NONE, true));
+    app->frame(nullptr);
+    app->handle_event(launcher_key_event(w.window, SDLK_V, SDL_KMOD_NONE, false));
+    for (int f = 0; f < 3; f++) app->frame(nullptr);
+    EXPECT_EQ(app->settings_file->settings.keyboard_binding("cross"), InputList{"X"});
+    const std::string saved = read_file(dir / "settings.json");
+    EXPECT_EQ(saved.find("\"input\""), std::string::npos) << saved;
+
+    SDL_Event motion = {};
+    motion.type = SDL_EVENT_MOUSE_MOTION;
+    motion.motion.windowID = SDL_GetWindowID(w.window);
+    motion.motion.x = kLeastWidth * 0.6f;
+    motion.motion.y = kLeastHeight * 0.5f;
+    app->handle_event(motion);
+    app->frame(nullptr);
+    SDL_Event wheel = {};
+    wheel.type = SDL_EVENT_MOUSE_WHEEL;
+    wheel.wheel.windowID = SDL_GetWindowID(w.window);
+    wheel.wheel.y = 20;  // up, to the page's top
+    wheel.wheel.mouse_x = motion.motion.x;
+    wheel.wheel.mouse_y = motion.motion.y;
+    app->handle_event(wheel);
+    for (int f = 0; f < 3; f++) app->frame(nullptr);
+    png_pixels scrolled = launcher_frame_picture(*app, folder + "/scrolled.png");
+    const ColourExtent after = launcher_colour_extent(scrolled, UI_WARNING, launcher_page_view());
+    png_pixels_free(&scrolled);
+    EXPECT_TRUE(after.count == 0 || after.top > before.top) << "the wheel scrolled the page: " << folder;
 }
 
 TEST_F(PlayWindow, ACheckThatHangsEndsAfterItsLimitWhileFramesGoOn) {
