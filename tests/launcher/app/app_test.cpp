@@ -538,6 +538,29 @@ TEST_F(AppWindow, PicturesOfTheStatusLineInTheLeastWindow) {
     }
 }
 
+// The Disc page in the launcher's least window, as a picture: every dimmed word of it is in
+// view, as many pixels of them as in a window wide enough for each line; a line that ran on
+// would be cut at the page's edge.
+TEST_F(AppWindow, TheDiscPagesLinesAreWholeInTheLeastWindow) {
+    const std::string folder = make_scratch_dir();
+    const SettingsDir dir = settings_dir_with("");
+    auto dimmed_in_view = [&](int width, const std::string& name) {
+        EXPECT_TRUE(SDL_SetWindowSize(w.window, width, 420)) << SDL_GetError();
+        SDL_SyncWindow(w.window);
+        App app(w.window, w.renderer, dir, quiet_options());
+        EXPECT_EQ(app.page, PAGE_DISC) << "no stored disc";
+        for (int f = 0; f < FRAMES; f++) app.frame(nullptr);
+        png_pixels picture = launcher_frame_picture(app, folder + "/" + name);
+        constexpr uint32_t DIMMED = 0x8A8F98;
+        const int count = launcher_colour_extent(picture, DIMMED, launcher_page_view()).count;
+        png_pixels_free(&picture);
+        return count;
+    };
+    const int wide = dimmed_in_view(1280, "disc-wide.png");
+    EXPECT_GT(wide, 300) << folder;
+    EXPECT_EQ(dimmed_in_view(640, "disc.png"), wide) << folder;
+}
+
 // A save whose rename took place but whose folder could not be flushed afterwards (here: no
 // descriptor left to open the folder with) saved the file: the status line says what the log
 // says, in red as a settings problem, until the next save goes well.
