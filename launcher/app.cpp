@@ -11,6 +11,7 @@
 
 #include "launcher/play_page.h"
 #include "launcher/status_line.h"
+#include "menu/binding_widgets.h"
 #include "menu/page_controls.h"
 #include "menu/page_mods.h"
 #include "menu/page_video.h"
@@ -215,6 +216,10 @@ void App::draw() {
     ImGui::PopFont();
     ImGui::Separator();
     ImGui::Spacing();
+    // The launcher turns the page by itself too (a refused Play, a dropped file): a capture
+    // whose dialog goes with the page it was started on ends.
+    if (page != page_drawn) capture_cancel(pages);
+    page_drawn = page;
     switch (page) {
     case PAGE_PLAY: draw_play_page(); break;
     case PAGE_DISC: draw_disc_page(); break;

@@ -86,6 +86,7 @@ class App {
     SettingsFile* settings_file;
     SettingsDir settings_dir;
     int32_t page = PAGE_PLAY;
+    int32_t page_drawn = -1;  // the page the last frame drew
     bool quit = false;
     std::string screenshot_error;
 

@@ -52,6 +52,7 @@ std::string read_crash_report(const std::string& path) {
 
 void App::start_play() {
     play.play_message.clear();
+    play.message_in_view = false;
     play.last_lines.clear();
     if (play.running()) return;
     if (play.game_path.empty()) {
@@ -71,9 +72,17 @@ void App::start_play() {
 
 void App::start_game_after_check(const GameProbe& probe) {
     // A refusal comes back to the Play page, which says why, as a run that went wrong does: the
-    // player may have turned to another page while the check ran.
+    // player may have turned to another page while the check ran. The page shows the line that
+    // refused; the log has all the check said.
+    if (probe.kind != PROBE_OK && play.echo_game_output)
+        std::fwrite(probe.output.data(), 1, probe.output.size(), stderr);
     switch (probe.kind) {
-    case PROBE_REJECTED: play.play_message = "The game does not accept the settings file:\n" + probe.text; break;
+    case PROBE_REJECTED: {
+        const std::string line = refusing_line(probe.output);
+        play.play_message =
+            "The game does not accept the settings file" + (line.empty() ? "." : ":\n" + game_refusal(line));
+        break;
+    }
     case PROBE_TOO_OLD:
         play.play_message = "This game build is too old for the launcher: it has no --config. Rebuild it from the "
                             "current source (bash scripts/build.sh).";

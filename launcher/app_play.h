@@ -22,6 +22,7 @@ struct LauncherPlay {
     GameProcess game;
 
     std::string play_message;  // why Play did nothing, or how the last run went wrong
+    bool message_in_view = false;  // the Play page has brought the message into view once
     std::vector<std::string> last_lines;
     std::string crash_report_path;
     std::string crash_report_text;

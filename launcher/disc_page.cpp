@@ -167,7 +167,7 @@ void App::draw_disc_page() {
         ImGui::Spacing();
     }
     if (disc_check.state_field() == DISC_CHECK_RUNNING) {
-        ImGui::TextDisabled("Checking %s", disc_check.path().c_str());
+        fit_text_front("Checking ", disc_check.path());
         float progress = disc_check.progress();
         char overlay[64];
         SDL_snprintf(overlay, sizeof overlay, "SHA-1 %.0f%%", progress * 100.0);
@@ -187,7 +187,10 @@ void App::draw_disc_page() {
         if (ImGui::Button("Check again")) set_disc_path(stored);
     }
     ImGui::Spacing();
-    ImGui::TextDisabled("Or drag the .cue (or the .bin) onto this window, or type its path:");
+    // Wrapped: a narrow window would cut it.
+    ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyle().Colors[ImGuiCol_TextDisabled]);
+    ImGui::TextWrapped("Or drag the .cue (or the .bin) onto this window, or type its path:");
+    ImGui::PopStyleColor();
     const ImGuiStyle& style = ImGui::GetStyle();
     float button = ImGui::CalcTextSize("Use this path").x + style.FramePadding.x * 2 + style.ItemSpacing.x;
     ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - button);

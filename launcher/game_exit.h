@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 
 namespace kestrune {
 
@@ -17,9 +18,18 @@ inline constexpr int32_t kGameStatusRejected = 64;
 // status is not known. Only the port's own statuses and SIGKILL, SIGABRT and SIGSEGV get their names.
 std::string game_exit_text(int32_t status);
 // The Play page's message for a run that ended with status: "The game " + the phrase + ".";
-// for a game that refused to start, the phrase and its reason, the last line of its output
-// (lines, oldest first), or what to do when that line names a memory card that another running
-// game holds.
+// for a game that refused to start, the phrase and its refusal (game_refusal), or what to do
+// when its refusing line names a memory card that another running game holds.
 std::string game_exit_message(int32_t status, const std::deque<std::string>& lines);
+
+// The line of the game's output that refused the start: its last line that is not empty, as
+// the game ends right after it; "" when there is none. Output is the text as the game wrote
+// it, line feeds and all.
+std::string refusing_line(std::string_view output);
+// The refusing line and, on a line of its own under it, what the player does about it: for a
+// value of settings.json ("port: settings FILE: KEY: WHY"), the launcher's page and control
+// that set it, or, for one the launcher has no control for, what settings.json must hold
+// there. Any other line stands alone.
+std::string game_refusal(const std::string& line);
 
 }  // namespace kestrune

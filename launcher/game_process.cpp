@@ -176,17 +176,18 @@ void GameProbeRun::finish() {
     if (child_.timed_out()) {
         // A game that hangs in its check must not hold the launcher: it was killed and reaped.
         result_ = {PROBE_FAILED, "the settings check (--print-settings) did not end within " +
-                                     std::to_string(kProbeLimitMs / 1000) + " s"};
+                                     std::to_string(kProbeLimitMs / 1000) + " s", output};
     } else if (status == 0) {
-        result_ = {PROBE_OK, ""};
+        result_ = {PROBE_OK, "", output};
     } else if (status == kGameStatusRejected) {
         const bool knows_all = output.find("--config") != std::string::npos &&
                                output.find("--crash-dir") != std::string::npos &&
                                output.find("--mods-dir") != std::string::npos;
-        if (starts_with(output, "usage:") && !knows_all) result_ = {PROBE_TOO_OLD, ""};
-        else result_ = {PROBE_REJECTED, output};
+        if (starts_with(output, "usage:") && !knows_all) result_ = {PROBE_TOO_OLD, "", output};
+        else result_ = {PROBE_REJECTED, output, output};
     } else {
-        result_ = {PROBE_FAILED, "the settings check (--print-settings) " + game_exit_text(status) + "\n" + output};
+        result_ = {PROBE_FAILED, "the settings check (--print-settings) " + game_exit_text(status) + "\n" + output,
+                   output};
     }
     trim_line_ends(result_.text);
 }

@@ -49,7 +49,8 @@ enum GameProbeKind : int32_t {
 
 struct GameProbe {
     GameProbeKind kind = PROBE_FAILED;
-    std::string text;  // empty for ok and too_old
+    std::string text;    // empty for ok and too_old
+    std::string output;  // what the check printed, as it printed it
 };
 
 // A short run of the game program beside the launcher's own work, without input, watched

@@ -17,6 +17,16 @@ namespace {
 constexpr uint32_t kPlayButton = 0xE8873A;
 constexpr uint32_t kPlayLabel = 0x15171C;
 
+// Scrolls the window the least that shows its lines from top to bottom (cursor positions), or
+// their top when they are taller than the window.
+void scroll_into_view(float top, float bottom) {
+    const float pad = ImGui::GetStyle().WindowPadding.y;
+    const float view = ImGui::GetWindowHeight() - 2 * pad;
+    const float scroll = ImGui::GetScrollY();
+    if (bottom - top > view || top < scroll + pad) ImGui::SetScrollY(top - pad);
+    else if (bottom > scroll + pad + view) ImGui::SetScrollY(bottom - pad - view);
+}
+
 }  // namespace
 
 PlayBlock play_block(const LauncherPlay& play, int32_t disc_state, int32_t settings_state, bool has_settings_dir) {
@@ -124,8 +134,15 @@ void App::draw_crash_panel() {
     ImGui::Separator();
     ImGui::Spacing();
     ImGui::PushStyleColor(ImGuiCol_Text, rgb_color(UI_WARNING));
+    const float top = ImGui::GetCursorPosY();
     ImGui::TextWrapped("%s", play.play_message.c_str());
     ImGui::PopStyleColor();
+    if (!play.message_in_view) {
+        // Under the disc, the cards and the game a small window has no room left for it: the
+        // page scrolls to it once, else Play would seem to do nothing.
+        scroll_into_view(top, ImGui::GetCursorPosY());
+        play.message_in_view = true;
+    }
     if (play.last_lines.empty()) return;
     const bool has_report = !play.crash_report_path.empty();
     if (has_report) ImGui::TextWrapped("Crash report: %s", play.crash_report_path.c_str());

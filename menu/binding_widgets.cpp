@@ -3,6 +3,7 @@
 #include "menu/binding_widgets.h"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "menu/ui_style.h"
 #include "menu/widgets.h"
@@ -129,6 +130,20 @@ void capture_modal(SettingsPages& pages) {
         ImGui::CloseCurrentPopup();
     }
     ImGui::EndPopup();
+}
+
+void capture_cancel(SettingsPages& pages) {
+    pages.capture.active = false;
+    pages.capture_requested = false;
+    // A modal that its page no longer submits stays open, and blocks the mouse, until closed.
+    const ImGuiID id = ImGui::GetID(CAPTURE_POPUP);
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    for (int level = 0; level < g.OpenPopupStack.Size; level++) {
+        if (g.OpenPopupStack[level].PopupId == id) {
+            ImGui::ClosePopupToLevel(level, true);
+            return;
+        }
+    }
 }
 
 }  // namespace kestrune

@@ -36,5 +36,10 @@ std::vector<BindingOwner> binding_owners(const SettingsPages& pages);
 // The modal dialog of a running capture: opened by pages.capture_requested, closed by the
 // first frame that finds the capture ended, or by "Cancel".
 void capture_modal(SettingsPages& pages);
+// Ends a running capture as "Cancel" does and closes its dialog at once: for the host that
+// turns away from the page that shows the dialog, which would leave the capture taking the
+// next press unseen and the dialog blocking the mouse. Call in the window the pages are drawn
+// in.
+void capture_cancel(SettingsPages& pages);
 
 }  // namespace kestrune

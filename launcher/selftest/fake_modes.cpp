@@ -20,6 +20,7 @@ namespace {
 
 constexpr size_t kPiece = 16384;
 constexpr Uint32 kSlowPause = 25;
+constexpr Uint32 kInvalidCheckMs = 500;
 constexpr char kCodeMarker[] = "%{http_code}";
 
 const char kCrashReport[] =
@@ -148,6 +149,8 @@ int selftest_fake_game(const char* mode_text, int argc, char** argv) {
         return 64;
     }
     if (mode == "invalid" && print_settings) {
+        // A check that lasts a while, as a real game's import does: the launcher's frames go on.
+        SDL_Delay(kInvalidCheckMs);
         std::fprintf(stderr, "port: settings %s: video.scale: an integer from 1 to 16, not 17\n",
                      argc > 2 ? argv[2] : "");
         return 64;

@@ -1,8 +1,8 @@
 // The self-test's "play" group: Play with the launcher as the fake game (a failing run, a
-// crash with its report and Copy text, a game too old, a file the game rejects), then the
-// Controls prompt, two virtual gamepads, the Settings page in four states, the Disc screen's
-// refusals and a disc whose maps the game cannot all use, each with its picture in the screens
-// folder.
+// crash with its report and Copy text, a game too old, a file the game rejects, that refusal in
+// the least window with a prompt the player opened meanwhile), then the Controls prompt, two
+// virtual gamepads, the Settings page in four states, the Disc screen's refusals and a disc
+// whose maps the game cannot all use, each with its picture in the screens folder.
 #include <SDL3/SDL.h>
 
 #include <memory>
@@ -112,12 +112,43 @@ void play_runs(SDL_Window* window, App& app, const std::string& play_dir, const 
                    {"a game without --config is reported: ", app.play.play_message});
     mode.set("invalid");
     press_play(app);
-    selftest_check(!app.play.game.running() && selftest_contains(app.play.play_message, "video.scale"),
-                   {"a file the game rejects is reported: ", app.play.play_message});
+    selftest_check(!app.play.game.running() && selftest_contains(app.play.play_message, "video.scale") &&
+                       selftest_contains(app.play.play_message, "Change Window size on the Settings page"),
+                   {"a file the game rejects is reported with what to do: ", app.play.play_message});
+}
+
+// In the launcher's least window, Play refused while the player opened the Controls page's
+// prompt for a key: the page scrolls to the reason, and the prompt ends with the refusal, so
+// that the next key binds nothing.
+void refused_play_screen(SDL_Window* window, App& app, const std::string& screens) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    SDL_SetWindowSize(window, 640, 420);
+    SDL_SyncWindow(window);
+    SelftestEnv mode("QLM_LAUNCHER_FAKE_GAME", "invalid");
+    app.start_play();
+    app.page = PAGE_CONTROLS;
+    selftest_pump_frame(app);
+    pages_capture_binding(app.pages, CAPTURE_TARGET_KEYBOARD, "cross");
+    selftest_pump_frame(app);
+    selftest_check(app.play.probe.running() && app.pages.capture.active, "a prompt opened while the check runs");
+    selftest_run_until(app, [&] { return !app.play.probe.running(); }, kGameFrames);
+    selftest_two_frames(app);
+    app.frame(path_join(screens, "5c-Play-refused.png").c_str());
+    selftest_key_down(window, SDL_SCANCODE_V, SDL_KMOD_NONE);
+    selftest_pump_frame(app);
+    selftest_key_up(window, SDL_SCANCODE_V, SDL_KMOD_NONE);
+    selftest_run_frames(app);
+    selftest_check(app.page == PAGE_PLAY && !app.pages.capture.active &&
+                       app.settings_file->settings.keyboard_binding("cross") == InputList{"X"},
+                   "a refused Play ends the prompt: the next key binds nothing");
+    SDL_SetWindowSize(window, width, height);
+    SDL_SyncWindow(window);
 }
 
 void controls_screens(SDL_Window* window, App& app, const std::string& screens) {
     app.page = PAGE_CONTROLS;
+    selftest_two_frames(app);  // the page whose "+" opens the prompt
     pages_capture_binding(app.pages, CAPTURE_TARGET_KEYBOARD, "cross");
     selftest_two_frames(app);
     app.frame(path_join(screens, "7-Controls-prompt.png").c_str());
@@ -277,6 +308,7 @@ void selftest_play(SDL_Window* window, SDL_Renderer* renderer, const std::string
     auto app = std::make_unique<App>(window, renderer, SettingsDir{play_dir, SETTINGS_DIR_CONFIG_DIR, ""}, options);
     selftest_check(app->disc_state() == DISC_VERIFIED && app->page == PAGE_PLAY, "a verified disc: the launcher opens on Play");
     play_runs(window, *app, play_dir, screens);
+    refused_play_screen(window, *app, screens);
     controls_screens(window, *app, screens);
     gamepad_screen(*app, screens);
     settings_screens(window, *app, screens);

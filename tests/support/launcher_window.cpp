@@ -1,6 +1,13 @@
 // The launcher's window for tests.
 #include "support/launcher_window.h"
 
+#include <gtest/gtest.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <string_view>
+
+#include "launcher/app.h"
 #include "launcher/launcher_main.h"
 
 namespace kestrune {
@@ -15,6 +22,14 @@ LauncherWindow::~LauncherWindow() {
     SDL_ResetHint(SDL_HINT_JOYSTICK_HIDAPI);
 }
 
+png_pixels launcher_frame_picture(App& app, const std::string& path) {
+    EXPECT_TRUE(app.frame(path.c_str())) << SDL_GetError();
+    png_pixels picture = {};
+    char err[256] = "";
+    EXPECT_EQ(png_read_rgba(path.c_str(), 4096, 4096, &picture, err, sizeof err), 1) << err;
+    return picture;
+}
+
 int launcher_picture_count(const png_pixels& picture, uint32_t rgb, int32_t first_row) {
     int count = 0;
     for (int32_t y = first_row < 0 ? 0 : first_row; y < picture.height; y++)
@@ -23,6 +38,30 @@ int launcher_picture_count(const png_pixels& picture, uint32_t rgb, int32_t firs
             count += px[0] == (rgb >> 16 & 0xFF) && px[1] == (rgb >> 8 & 0xFF) && px[2] == (rgb & 0xFF);
         }
     return count;
+}
+
+PictureRect launcher_page_view() {
+    for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+        if (std::string_view(window->Name).find("/page_") == std::string_view::npos) continue;
+        const ImRect& clip = window->InnerClipRect;
+        return {static_cast<int32_t>(clip.Min.x), static_cast<int32_t>(clip.Min.y), static_cast<int32_t>(clip.Max.x),
+                static_cast<int32_t>(clip.Max.y)};
+    }
+    return {};
+}
+
+ColourExtent launcher_colour_extent(const png_pixels& picture, uint32_t rgb, const PictureRect& rect) {
+    ColourExtent e;
+    for (int32_t y = std::max(rect.top, 0); y < std::min(rect.bottom, picture.height); y++)
+        for (int32_t x = std::max(rect.left, 0); x < std::min(rect.right, picture.width); x++) {
+            const uint8_t* px = picture.rgba + (static_cast<size_t>(y) * picture.width + x) * 4;
+            if (px[0] != (rgb >> 16 & 0xFF) || px[1] != (rgb >> 8 & 0xFF) || px[2] != (rgb & 0xFF)) continue;
+            e.count++;
+            e.right = std::max(e.right, x);
+            if (e.top < 0) e.top = y;
+            e.bottom = y;
+        }
+    return e;
 }
 
 SDL_Event launcher_key_event(SDL_Window* window, SDL_Keycode key, SDL_Keymod mod, bool down) {

@@ -16,6 +16,8 @@
 
 namespace kestrune {
 
+class App;
+
 struct LauncherWindow {
     LauncherWindow();
     ~LauncherWindow();
@@ -29,8 +31,26 @@ struct LauncherWindow {
     std::string error;
 };
 
+// The App's next frame, written as a picture at the path and read back; a failure to write or
+// read it fails the test.
+png_pixels launcher_frame_picture(App& app, const std::string& path);
+
 // Pixels of exactly this colour (0xRRGGBB) in a picture the window wrote, from row first_row down.
 int launcher_picture_count(const png_pixels& picture, uint32_t rgb, int32_t first_row = 0);
+
+// A rectangle of a picture in pixels, from left and top up to right and bottom (not included).
+struct PictureRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+// The launcher's page area as the last frame drew it: what of the page is in view.
+PictureRect launcher_page_view();
+// Where the pixels of exactly this colour lie within the rectangle: how many, their rightmost
+// column and their first and last rows (-1 each when there are none).
+struct ColourExtent {
+    int count = 0;
+    int32_t right = -1, top = -1, bottom = -1;
+};
+ColourExtent launcher_colour_extent(const png_pixels& picture, uint32_t rgb, const PictureRect& rect);
 
 // A key pressed or let go in the window as SDL reports it, with its key code and modifiers.
 SDL_Event launcher_key_event(SDL_Window* window, SDL_Keycode key, SDL_Keymod mod, bool down);

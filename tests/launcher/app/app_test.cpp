@@ -66,15 +66,6 @@ int accent_left_of_the_list(const png_pixels& picture) {
     return count;
 }
 
-// The frame written as a picture and read back.
-png_pixels picture_of(App& app, const std::string& path) {
-    EXPECT_TRUE(app.frame(path.c_str())) << SDL_GetError();
-    png_pixels picture = {};
-    char err[256] = "";
-    EXPECT_EQ(png_read_rgba(path.c_str(), 4096, 4096, &picture, err, sizeof err), 1) << err;
-    return picture;
-}
-
 TEST_F(AppWindow, PicturesOfTheFivePagesReachedWithCtrlPageDown) {
     App app(w.window, w.renderer, settings_dir_with(""), quiet_options());
     EXPECT_EQ(app.page, PAGE_DISC) << "no stored disc";
@@ -144,7 +135,7 @@ TEST_F(AppWindow, GamepadShouldersStepPagesOncePerPress) {
     SDL_SetJoystickVirtualButton(joystick, SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, true);
     frames(FRAMES);
     EXPECT_EQ(app.page, PAGE_PLAY) << "R1 held for some frames";
-    png_pixels picture = picture_of(app, make_scratch_dir() + "/after-r1.png");
+    png_pixels picture = launcher_frame_picture(app, make_scratch_dir() + "/after-r1.png");
     EXPECT_EQ(accent_left_of_the_list(picture), 0) << "no frame around the page list";
     png_pixels_free(&picture);
     SDL_SetJoystickVirtualButton(joystick, SDL_GAMEPAD_BUTTON_RIGHT_SHOULDER, false);
@@ -464,7 +455,7 @@ TEST_F(AppWindow, PicturesOfTheSettingsWarningAtTheFootOfThePlayPage) {
         App app(w.window, w.renderer, settings_dir_with(settings_json), quiet_options());
         app.page = PAGE_PLAY;
         for (int f = 0; f < FRAMES; f++) app.frame(nullptr);
-        png_pixels picture = picture_of(app, folder + "/" + name);
+        png_pixels picture = launcher_frame_picture(app, folder + "/" + name);
         const int red = launcher_picture_count(picture, UI_WARNING, picture.height - 40);
         png_pixels_free(&picture);
         return red;
@@ -473,22 +464,9 @@ TEST_F(AppWindow, PicturesOfTheSettingsWarningAtTheFootOfThePlayPage) {
     EXPECT_EQ(red_at_the_foot("{\"schema\": 1, \"video\": {\"scale\": 4}}", "settings-fine.png"), 0) << folder;
 }
 
-// Where exactly this colour lies in a picture, from row first_row down: its rightmost column
-// and its first and last rows; -1 for each when it is not there.
-struct Extent {
-    int32_t right = -1, top = -1, bottom = -1;
-};
-Extent extent_of(const png_pixels& picture, uint32_t rgb, int32_t first_row) {
-    Extent e;
-    for (int32_t y = first_row; y < picture.height; y++)
-        for (int32_t x = 0; x < picture.width; x++) {
-            const uint8_t* px = picture.rgba + (static_cast<size_t>(y) * picture.width + x) * 4;
-            if (px[0] != (rgb >> 16 & 0xFF) || px[1] != (rgb >> 8 & 0xFF) || px[2] != (rgb & 0xFF)) continue;
-            e.right = std::max(e.right, x);
-            if (e.top < 0) e.top = y;
-            e.bottom = y;
-        }
-    return e;
+// The rows of a picture from first_row down.
+PictureRect rows_from(const png_pixels& picture, int32_t first_row) {
+    return {0, first_row, picture.width, picture.height};
 }
 
 // The status line's problems in the launcher's window at its least size, as pictures to look
@@ -533,12 +511,12 @@ TEST_F(AppWindow, PicturesOfTheStatusLineInTheLeastWindow) {
         wheel.wheel.y = -20;
         app.handle_event(wheel);
         for (int f = 0; f < FRAMES; f++) app.frame(nullptr);
-        png_pixels picture = picture_of(app, folder + "/" + c.name + ".png");
+        png_pixels picture = launcher_frame_picture(app, folder + "/" + c.name + ".png");
         EXPECT_EQ(picture.width, WIDTH);
         EXPECT_EQ(picture.height, HEIGHT);
         const int32_t foot = picture.height - 30;
         EXPECT_GT(launcher_picture_count(picture, UI_WARNING, foot), 100) << folder;
-        const Extent line = extent_of(picture, UI_WARNING, foot);
+        const ColourExtent line = launcher_colour_extent(picture, UI_WARNING, rows_from(picture, foot));
         EXPECT_LT(line.right, WIDTH - ImGui::GetStyle().WindowPadding.x) << folder;
         constexpr uint32_t TOOLTIP = 0x22262E;  // a popup's background
         EXPECT_EQ(launcher_picture_count(picture, TOOLTIP, 0), 0) << folder;
@@ -552,12 +530,35 @@ TEST_F(AppWindow, PicturesOfTheStatusLineInTheLeastWindow) {
             app.frame(nullptr);
             SDL_Delay(30);
         }
-        png_pixels hovered = picture_of(app, folder + "/" + c.name + "-tooltip.png");
+        png_pixels hovered = launcher_frame_picture(app, folder + "/" + c.name + "-tooltip.png");
         EXPECT_GT(launcher_picture_count(hovered, TOOLTIP, 0), 5000) << "the tooltip: " << folder;
         // A tooltip wider than the window would fill it to its last column.
-        EXPECT_LT(extent_of(hovered, TOOLTIP, 0).right, WIDTH - 1) << folder;
+        EXPECT_LT(launcher_colour_extent(hovered, TOOLTIP, rows_from(hovered, 0)).right, WIDTH - 1) << folder;
         png_pixels_free(&hovered);
     }
+}
+
+// The Disc page in the launcher's least window, as a picture: every dimmed word of it is in
+// view, as many pixels of them as in a window wide enough for each line; a line that ran on
+// would be cut at the page's edge.
+TEST_F(AppWindow, TheDiscPagesLinesAreWholeInTheLeastWindow) {
+    const std::string folder = make_scratch_dir();
+    const SettingsDir dir = settings_dir_with("");
+    auto dimmed_in_view = [&](int width, const std::string& name) {
+        EXPECT_TRUE(SDL_SetWindowSize(w.window, width, 420)) << SDL_GetError();
+        SDL_SyncWindow(w.window);
+        App app(w.window, w.renderer, dir, quiet_options());
+        EXPECT_EQ(app.page, PAGE_DISC) << "no stored disc";
+        for (int f = 0; f < FRAMES; f++) app.frame(nullptr);
+        png_pixels picture = launcher_frame_picture(app, folder + "/" + name);
+        constexpr uint32_t DIMMED = 0x8A8F98;
+        const int count = launcher_colour_extent(picture, DIMMED, launcher_page_view()).count;
+        png_pixels_free(&picture);
+        return count;
+    };
+    const int wide = dimmed_in_view(1280, "disc-wide.png");
+    EXPECT_GT(wide, 300) << folder;
+    EXPECT_EQ(dimmed_in_view(640, "disc.png"), wide) << folder;
 }
 
 // A save whose rename took place but whose folder could not be flushed afterwards (here: no

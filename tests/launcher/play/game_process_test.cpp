@@ -66,6 +66,11 @@ TEST(GameExitMessage, TellsARefusalByItsLastLineAndACardInUseByItsOwnWords) {
         {"a refusal with only empty lines", 64, {"", ""}, refused + "."},
         {"a refusal says its last line", 64, {"a", "port: settings: video.scale: bad", ""},
          refused + ":\nport: settings: video.scale: bad"},
+        {"a refusal of settings.json says what to do", 64,
+         {"port: mods: /s/mods: No such file or directory (no data mods)",
+          "port: settings /s/settings.json: audio.mute: a boolean, not a number"},
+         refused + ":\nport: settings /s/settings.json: audio.mute: a boolean, not a number\n"
+                   "Change Mute on the Settings page, then press Play again."},
         {"a card in use, its path with \": \" in it", 64, {"port: version 1", card, ""}, in_use},
         {"a card line before the last line", 64, {card, "port: other"}, refused + ":\nport: other"},
         {"a card line without its path", 64, {"port: memcard 1: : another running game uses this card file"},
@@ -74,6 +79,62 @@ TEST(GameExitMessage, TellsARefusalByItsLastLineAndACardInUseByItsOwnWords) {
          refused + ":\nport: memcard x: /c.mcd: another running game uses this card file"},
     };
     for (const Case& c : cases) EXPECT_EQ(game_exit_message(c.status, c.lines), c.message) << c.what;
+}
+
+// The refusing line of settings.json with what the player does about it: the launcher's page
+// and control for the member, or what the file must hold where the launcher has none. The
+// FILE part of the line may hold ": " and member names itself.
+TEST(GameRefusal, NamesWhereTheLauncherSetsTheMemberOrWhatTheFileMustHold) {
+    const std::string file = "port: settings /home/p/a: video/settings.json: ";
+    const std::string by_hand = " (Settings page: Open the directory), then press Play again.";
+    struct Case {
+        std::string line;
+        std::string step;  // "": the line stands alone
+    };
+    const Case cases[] = {
+        {file + "video.scale: an integer from 1 to 16, not 99",
+         "Change Window size on the Settings page, then press Play again."},
+        {file + "video.scene_2d.crt.mask: an integer from 0 to 100, not 101",
+         "Change the filter of the field and the menus on the Settings page (shown with the GPU renderer), then "
+         "press Play again."},
+        {file + "memcard2: a path to a .mcd image (relative to the settings file), or null for no card",
+         "Change Slot 2 under Memory cards on the Settings page, then press Play again."},
+        {file + "input.hotkeys.pause: \"Pouse\": not a key name (SDL3's scancode names, e.g. \"Tab\", \"F2\")",
+         "Change it on the Controls page, Hotkeys tab, then press Play again."},
+        {file + "input.player2: \"off\", \"first\" or \"second\" (the gamepad by connection order)",
+         "Change Player 2 on the Controls page, Gamepad tab, then press Play again."},
+        {file + "mods.fast_forward.hold: a binding (a string or a list: docs/LAUNCHER.md \"Input bindings\")",
+         "Change it on the Mods page, then press Play again."},
+        {file + "video.window: a boolean, not a string",
+         "The launcher has no control for video.window: settings.json must hold true or false there. Edit the file" +
+             by_hand},
+        {file + "watchdog: an integer from 0 to 3600, not 5000",
+         "The launcher has no control for watchdog: settings.json must hold an integer from 0 to 3600 there. Edit the "
+         "file" + by_hand},
+        {file + "mods: an object, not an array",
+         "The launcher has no control for mods: settings.json must hold an object there. Edit the file" + by_hand},
+        {file + "mod_order: a list of data mods' ids",
+         "The launcher has no control for mod_order: edit settings.json as the line says" + by_hand},
+        {file + "not JSON: line 1 column 2: expected a value", "Edit settings.json" + by_hand},
+        {"port: settings: video.foo: unknown key, ignored", ""},
+        {"port: memcard 1: /c.mcd: cannot open", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(game_refusal(c.line), c.step.empty() ? c.line : c.line + "\n" + c.step) << c.line;
+
+    struct Output {
+        const char* output;
+        const char* line;
+    };
+    const Output outputs[] = {
+        {"port: mods: /m: No such file or directory (no data mods)\nport: settings /s: video.scale: x\n",
+         "port: settings /s: video.scale: x"},
+        {"a\r\nlast\r\n\r\n\n", "last"},
+        {"only", "only"},
+        {"\n\n", ""},
+        {"", ""},
+    };
+    for (const Output& o : outputs) EXPECT_EQ(refusing_line(o.output), o.line) << o.output;
 }
 
 // The watchdog of a game that the launcher starts (always with --config): the game's own reading

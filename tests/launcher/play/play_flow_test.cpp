@@ -1,7 +1,8 @@
 // Play on the launcher in its own window (SDL's offscreen driver) with the launcher run as a
 // fake game or a small script as the game: the settings check, the hidden window, the run log
-// and its rotation, the crash view and its Copy text, the crash report's limits, and the
-// settings the game changed while it ran.
+// and its rotation, the crash view and its Copy text, the crash report's limits, the settings
+// the game changed while it ran, and a refusal in the least window with an input capture that
+// was waiting.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -16,6 +17,8 @@
 
 #include "launcher/app.h"
 #include "launcher/play_page.h"
+#include "menu/pages_capture.h"
+#include "menu/ui_style.h"
 #include "settings/paths.h"
 #include "support/launcher_window.h"
 #include "support/pages_fixture.h"
@@ -79,6 +82,16 @@ class PlayWindow : public ::testing::Test {
 std::string script_game(const std::string& path, const std::string& body) {
     return write_script(path, "for a; do [ \"$a\" = --print-settings ] && exit 0; done\n" + body);
 }
+
+// A game that first writes settings.json as another program saving it after the launcher
+// would (after a pause of so many seconds), then runs this build's game program with its
+// arguments: the settings file follows --config, the first.
+std::string other_save_then_game(const std::string& path, const std::string& settings, const char* pause = "0") {
+    return write_script(path, std::string("sleep ") + pause + "\nprintf '%s' '" + settings + "' > \"$2\"\nexec '" +
+                                  QLM_GAME_BINARY + "' \"$@\"\n");
+}
+
+constexpr int kLeastWidth = 640, kLeastHeight = 420;
 
 TEST_F(PlayWindow, AFailedRunThenACrashShowTheirEndsAndKeepBothLogs) {
     auto app = make_app(QLM_LAUNCHER_BINARY);
@@ -262,6 +275,107 @@ TEST_F(PlayWindow, AGameThatRefusesToStartShowsItsReason) {
     ASSERT_EQ(png_read_rgba(shot.c_str(), 4096, 4096, &picture, err, sizeof err), 1) << err;
     EXPECT_GT(launcher_picture_count(picture, 0xE5534B), 500) << shot;
     png_pixels_free(&picture);
+}
+
+// The real game refuses settings.json as another program left it after the launcher saved it.
+// In the launcher's least window the Play page shows the line that refused and what to do
+// about it, whole and in view without scrolling, and none of the game's other lines.
+TEST_F(PlayWindow, ARefusedPlayShowsTheRefusingLineAndWhatToDoInTheLeastWindow) {
+    ASSERT_TRUE(SDL_SetWindowSize(w.window, kLeastWidth, kLeastHeight)) << SDL_GetError();
+    SDL_SyncWindow(w.window);
+    struct Case {
+        const char* name;
+        const char* member;  // as another program left it in settings.json
+        const char* refusal;
+        const char* step;
+    };
+    const Case cases[] = {
+        {"scale-99", "\"video\": {\"scale\": 99}", "video.scale: an integer from 1 to 16, not 99",
+         "Change Window size on the Settings page, then press Play again."},
+        {"window-yes", "\"video\": {\"window\": \"yes\"}", "video.window: a boolean, not a string",
+         "The launcher has no control for video.window: settings.json must hold true or false there. Edit the file "
+         "(Settings page: Open the directory), then press Play again."},
+        // The game says first that the mods folder has no data mods, then refuses.
+        {"mod-enabled-3", "\"mods\": {\"fast_forward\": {\"enabled\": 3}}", "mods.fast_forward.enabled: true or false",
+         "Change it on the Mods page, then press Play again."},
+    };
+    const std::string folder = make_scratch_dir();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto app = make_app(other_save_then_game(dir / c.name, settings_text(std::string(", ") + c.member)));
+        app->start_play();
+        ASSERT_TRUE(run_until_idle(*app));
+        EXPECT_EQ(app->play.play_message, "The game does not accept the settings file:\nport: settings " +
+                                              dir / "settings.json" + ": " + c.refusal + "\n" + c.step);
+        EXPECT_EQ(app->page, PAGE_PLAY);
+        for (int f = 0; f < 3; f++) app->frame(nullptr);  // the page scrolls in the frame after
+        const std::string shot = folder + "/" + c.name + ".png";
+        png_pixels picture = launcher_frame_picture(*app, shot);
+        const PictureRect view = launcher_page_view();
+        const ColourExtent red = launcher_colour_extent(picture, UI_WARNING, view);
+        EXPECT_GT(red.count, 500) << "the reason is in view: " << shot;
+        // A line cut by the page's edge would have its pixels on the edge.
+        EXPECT_GT(red.top, view.top + 2) << shot;
+        EXPECT_LT(red.bottom, view.bottom - 4) << shot;
+        png_pixels_free(&picture);
+        write_file(dir / "settings.json", settings_text(""));
+    }
+}
+
+// The player turns to the Controls page while the check runs and asks there for a key for
+// Cross; the check refuses. Back on the Play page the capture has ended with its dialog: a
+// later key press binds nothing, and the mouse reaches the page again (its wheel scrolls it).
+TEST_F(PlayWindow, ACaptureStartedDuringTheCheckEndsWhenPlayIsRefused) {
+    ASSERT_TRUE(SDL_SetWindowSize(w.window, kLeastWidth, kLeastHeight)) << SDL_GetError();
+    SDL_SyncWindow(w.window);
+    auto app = make_app(other_save_then_game(dir / "game", settings_text(", \"video\": {\"scale\": 99}"), "1"));
+    app->start_play();
+    app->page = PAGE_CONTROLS;
+    app->frame(nullptr);
+    pages_capture_binding(app->pages, CAPTURE_TARGET_KEYBOARD, "cross");  // what its "+" does
+    app->frame(nullptr);
+    app->frame(nullptr);
+    ASSERT_TRUE(app->play.probe.running()) << "the capture waits during the check";
+    ASSERT_TRUE(app->pages.capture.active);
+    ASSERT_TRUE(run_until_idle(*app));
+    for (int f = 0; f < 3; f++) app->frame(nullptr);
+    EXPECT_EQ(app->page, PAGE_PLAY);
+    EXPECT_FALSE(app->pages.capture.active);
+    const std::string folder = make_scratch_dir();
+    png_pixels refused = launcher_frame_picture(*app, folder + "/refused.png");
+    constexpr uint32_t POPUP = 0x22262E;  // a popup's background
+    EXPECT_EQ(launcher_picture_count(refused, POPUP, 0), 0) << "no dialog: " << folder;
+    const ColourExtent before = launcher_colour_extent(refused, UI_WARNING, launcher_page_view());
+    png_pixels_free(&refused);
+    ASSERT_GT(before.count, 0) << "the reason in view: " << folder;
+
+    app->handle_event(launcher_key_event(w.window, SDLK_V, SDL_KMOD_NONE, true));
+    app->frame(nullptr);
+    app->handle_event(launcher_key_event(w.window, SDLK_V, SDL_KMOD_NONE, false));
+    for (int f = 0; f < 3; f++) app->frame(nullptr);
+    EXPECT_EQ(app->settings_file->settings.keyboard_binding("cross"), InputList{"X"});
+    const std::string saved = read_file(dir / "settings.json");
+    EXPECT_EQ(saved.find("\"input\""), std::string::npos) << saved;
+
+    SDL_Event motion = {};
+    motion.type = SDL_EVENT_MOUSE_MOTION;
+    motion.motion.windowID = SDL_GetWindowID(w.window);
+    motion.motion.x = kLeastWidth * 0.6f;
+    motion.motion.y = kLeastHeight * 0.5f;
+    app->handle_event(motion);
+    app->frame(nullptr);
+    SDL_Event wheel = {};
+    wheel.type = SDL_EVENT_MOUSE_WHEEL;
+    wheel.wheel.windowID = SDL_GetWindowID(w.window);
+    wheel.wheel.y = 20;  // up, to the page's top
+    wheel.wheel.mouse_x = motion.motion.x;
+    wheel.wheel.mouse_y = motion.motion.y;
+    app->handle_event(wheel);
+    for (int f = 0; f < 3; f++) app->frame(nullptr);
+    png_pixels scrolled = launcher_frame_picture(*app, folder + "/scrolled.png");
+    const ColourExtent after = launcher_colour_extent(scrolled, UI_WARNING, launcher_page_view());
+    png_pixels_free(&scrolled);
+    EXPECT_TRUE(after.count == 0 || after.top > before.top) << "the wheel scrolled the page: " << folder;
 }
 
 TEST_F(PlayWindow, ACheckThatHangsEndsAfterItsLimitWhileFramesGoOn) {

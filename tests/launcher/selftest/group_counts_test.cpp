@@ -61,7 +61,7 @@ TEST(SelfTestRun, EachGroupCountsTheChecksItsDescriptionGives) {
     const int32_t update_checks = read_only ? 54 : 50;
     // A build that holds no digest of the disc has the game identify it: the play group then
     // also checks a disc whose stage overlays of four maps the game cannot use.
-    const int32_t play_checks = known_disc_revisions().front().sha1.empty() ? 42 : 37;
+    const int32_t play_checks = known_disc_revisions().front().sha1.empty() ? 46 : 41;
     const Group groups[] = {
         {"paths", selftest_paths, 9, "nine rows"},
         {"JSON", selftest_settings_json, 8, "eight rows"},
@@ -90,7 +90,7 @@ TEST(SelfTestRun, EachGroupCountsTheChecksItsDescriptionGives) {
          53, "53 checks"},
         {"the driver's screens", screens(selftest_driver_screens), 34, "20 checks and 14 key pushes"},
         {"play", screens(selftest_play), play_checks,
-         "30 checks, three fixture writes and four key pushes; and five of a disc whose maps cannot all be used"},
+         "32 checks, three fixture writes and six key pushes; and five of a disc whose maps cannot all be used"},
         {"mods screens", screens(selftest_mods_ui), 15, "three checks, ten fixture writes and two key pushes"},
         {"update screens", screens(selftest_update_window), 29, "23 checks, four reply writes and two key pushes"},
         {"update flow", screens(selftest_update_flow), 35, "19 checks, ten file writes and six key pushes"},
