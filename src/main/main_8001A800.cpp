@@ -242,8 +242,9 @@ void sound_stop(uint32_t id, int32_t voice) {
 }
 
 void sound_load_bank(int32_t bank) {
-    const int32_t held = sound_slot_of_bank(bank);
-    if (held == 1 || held == 2) return;
+    // Only slots 1 and 2 count: a request for bank 1, which slot 0 holds for good, loads it
+    // into one of them too, and finds it there the next time.
+    if (sound_module.slots[1].bank == bank || sound_module.slots[2].bank == bank) return;
     const sound_bank_descriptor* d = descriptor_of(bank);
     if (!d) return;
     const int32_t target = sound_module.last_slot == 1 ? 2 : 1;

@@ -26,6 +26,8 @@ GAME_DATA(main) uint8_t message_double_xy_matrix[32] = {0x00, 0x20, 0, 0, 0, 0, 
 
 namespace {
 
+GAME_BSS(main) int32_t font_shape_logged;
+
 // The pad action each wait kind answers to.
 const int32_t wait_actions[MESSAGE_WAIT_KINDS] = {13, 12, 13, 14, 15};
 
@@ -107,20 +109,22 @@ bool is_image(const uint8_t* entry) {
 
 // The file of the font's images: entry 0 of the font file. A disc whose entry 0 is itself an
 // image holds the images as the font file's own entries, and those are taken; the log says which
-// shape the disc has. Null when the file has no entry 0.
+// shape the disc has, once: the title uploads the font again after each movie. Null when the
+// file has no entry 0.
 const uint8_t* font_images(uint8_t* file) {
     const uint8_t* first = cdload_module.cdload_buffer_entry(MESSAGE_FONT_FILE << 16, file);
+    const uint8_t* images = first;
+    const char* shape = "message: file %d: entry 0 is a file of images: its entries are the font's images";
     if (!first || first == file) {
-        port_log("message: file %d has no entry 0: no font uploaded", MESSAGE_FONT_FILE);
-        return nullptr;
+        images = nullptr;
+        shape = "message: file %d has no entry 0: no font uploaded";
+    } else if (is_image(first)) {
+        images = file;
+        shape = "message: file %d: entry 0 is an image: the file's own entries are the font's images";
     }
-    if (is_image(first)) {
-        port_log("message: file %d: entry 0 is an image: the file's own entries are the font's images",
-                 MESSAGE_FONT_FILE);
-        return file;
-    }
-    port_log("message: file %d: entry 0 is a file of images: its entries are the font's images", MESSAGE_FONT_FILE);
-    return first;
+    if (!font_shape_logged) port_log(shape, MESSAGE_FONT_FILE);
+    font_shape_logged = 1;
+    return images;
 }
 
 bool button_answers(int32_t kind) {

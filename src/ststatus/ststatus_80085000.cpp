@@ -144,6 +144,14 @@ bool status_party_rows_fill_opened(task_object* task, const status_rows* rows, c
     return false;
 }
 
+bool status_party_rows_open_in_turn(task_object* task, const status_rows* rows, window_anim* anims,
+                                    task_object** windows) {
+    const int32_t r = task->substate;
+    const bool filled = status_party_rows_fill_opened(task, rows, anims, windows);
+    if (task->substate != r && r + 1 < rows->member_count) window_anim_start(&anims[r + 1], 1);
+    return filled;
+}
+
 bool status_party_rows_close_next(const status_rows* rows, window_anim* anims, task_object** windows,
                                   int32_t* rows_to_close) {
     int32_t r = *rows_to_close - 1;

@@ -72,6 +72,10 @@ void status_party_row_show(task_object** windows, int32_t slot, int32_t flag);
 // row and moves on; whether every row is filled.
 bool status_party_rows_fill_opened(task_object* task, const status_rows* rows, const window_anim* anims,
                                    task_object** windows);
+// The rows' opening one after another, for the pages whose set-up starts only row 0's animation:
+// as status_party_rows_fill_opened, and each row once filled starts the next one opening.
+bool status_party_rows_open_in_turn(task_object* task, const status_rows* rows, window_anim* anims,
+                                    task_object** windows);
 // The rows' closing: starts closing the next row, the last first, each once the row after it
 // has closed; whether every row has begun closing.
 bool status_party_rows_close_next(const status_rows* rows, window_anim* anims, task_object** windows,

@@ -251,8 +251,10 @@ message_cursor* category_cursor(status_items_page* p) {
     return (message_cursor*)task_places(&p->task)[STATUS_ITEMS_PLACE_CURSOR];
 }
 
+// The rows open one after another, the first with the category panel (opening then starts the
+// next ones).
 void open_rows(status_items_page* p, bool with_panel) {
-    for (int32_t r = 0; r < p->rows.member_count; r++) window_anim_start(&p->anims[r], 1);
+    if (p->rows.member_count > 0) window_anim_start(&p->anims[0], 1);
     if (with_panel) window_anim_start(&p->anims[STATUS_ITEMS_ANIM_PANEL], 1);
     p->task.set_substate(&p->task, 0);
 }
@@ -287,7 +289,7 @@ void show_category(status_items_page* p) {
 
 void opening(status_items_page* p) {
     task_object* task = &p->task;
-    if (!status_party_rows_fill_opened(task, &p->rows, p->anims, row_windows(p))) return;
+    if (!status_party_rows_open_in_turn(task, &p->rows, p->anims, row_windows(p))) return;
     if (status_anims_running(p->anims, STATUS_ITEMS_ANIMS)) return;
     if (p->choosing_member) {
         task->set_substate(task, STATUS_ITEMS_MEMBER);

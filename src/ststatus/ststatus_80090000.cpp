@@ -30,7 +30,8 @@ void setup(status_order_page* p) {
     task_object* task = &p->task;
     p->rows.member_count = status_party_count();
     for (auto& a : p->anims) a.frames = STATUS_ANIM_FRAMES;
-    for (int32_t r = 0; r < p->rows.member_count; r++) window_anim_start(&p->anims[r], 1);
+    // The rows open one after another, the first with the panels (opening starts the next ones).
+    if (p->rows.member_count > 0) window_anim_start(&p->anims[0], 1);
     window_anim_start(&p->anims[STATUS_ORDER_ANIM_MESSAGE], 1);
     window_anim_start(&p->anims[STATUS_ORDER_ANIM_HINT], 1);
     status_party_rows_open(task, STATUS_ORDER_PLACE_ROWS, p->layer_key);
@@ -41,7 +42,7 @@ void setup(status_order_page* p) {
 
 void opening(status_order_page* p) {
     task_object* task = &p->task;
-    if (!status_party_rows_fill_opened(task, &p->rows, p->anims, row_windows(p))) return;
+    if (!status_party_rows_open_in_turn(task, &p->rows, p->anims, row_windows(p))) return;
     if (p->anims[STATUS_ORDER_ANIM_MESSAGE].running || p->anims[STATUS_ORDER_ANIM_HINT].running) return;
     status_label_show(&p->task, STATUS_ORDER_PLACE_HINT, ENTRY_HINT_FIRST);
     bool alone = p->rows.member_count < 2;

@@ -191,15 +191,12 @@ void buttons_step(task_object* task) {
     }
     uint16_t b = pressed();
     task_object*& tried = place(task, VIEWER_PLACE_TRY);
-    if (b & PAD_CIRCLE) {
-        task->set_substate(task, main->page);
-    } else if ((b & PAD_R1) && !tried) {
-        tried = &battle_music_new(ENTRANCE_SPECIES, 0, 0)->task;
-    } else if ((b & PAD_R2) && !tried) {
-        tried = battle_effect_new(TRANSFORM_SPECIES, 0);
-    } else if ((b & PAD_L2) && !tried) {
-        tried = battle_anim2_new();
-    }
+    // Each button is read on its own: Circle with a shoulder button reopens the page and starts
+    // the try; of the shoulder buttons the first starts its try and the others find it running.
+    if (b & PAD_CIRCLE) task->set_substate(task, main->page);
+    if ((b & PAD_R1) && !tried) tried = &battle_music_new(ENTRANCE_SPECIES, 0, 0)->task;
+    if ((b & PAD_R2) && !tried) tried = battle_effect_new(TRANSFORM_SPECIES, 0);
+    if ((b & PAD_L2) && !tried) tried = battle_anim2_new();
 }
 
 void clock_step() {

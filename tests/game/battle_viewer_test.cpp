@@ -3,17 +3,21 @@
 // page open, the clock's mode and the display offset.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "game/battle_fixtures.h"
 #include "game/overlay_functions.h"
+#include "game/screen_harness.h"
 #include "game/sound_recorder.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/bytes.h"
 #include "runtime/core/overlay.h"
 #include "runtime/gpu/gpu_state.h"
+#include "runtime/gpu/vram_picture.h"
+#include "runtime/psyq/ordering_table.h"
 #include "src/fightstg/battle.h"
 #include "src/fightstg/battle_arena.h"
 #include "src/fightstg/battle_arena_object.h"
@@ -109,9 +113,11 @@ std::vector<uint8_t> cube_file() {
     return battle_cube_model_file(cube);
 }
 
+// Every arena is the cube: its model header is the cube file's entry 0x11 (entry 0 is empty).
 std::vector<uint8_t> arenas_file() {
     std::vector<std::vector<uint8_t>> records(60, std::vector<uint8_t>(88));
     for (auto& r : records) {
+        r[0] = 0x11;
         r[2] = (uint8_t)MODEL_FILE, r[3] = (uint8_t)(MODEL_FILE >> 8);
         r[8] = r[9] = r[10] = r[11] = 0xFF;
     }
@@ -511,6 +517,49 @@ TEST_F(BattleViewer, WithNoPageOpenTheShoulderButtonsStartOneTryAtATime) {
             EXPECT_EQ(place(&viewer->task, VIEWER_PLACE_TRY), tried) << "a try is running";
         }
         EXPECT_EQ(viewer->task.substate, 0);
+    }
+}
+
+// Circle pressed in the same frame as a shoulder button, with no page open, does both: page 1
+// opens, its list on the screen (species 151's number on the party column's second row, drawn
+// with glyphs that show), and the shoulder button's try starts.
+TEST_F(BattleViewer, CircleWithAShoulderButtonReopensThePageAndStartsTheTry) {
+    struct {
+        uint16_t button;
+        task_main_fn main;
+    } cases[] = {{PAD_R1, fightstg_80086A00}, {PAD_R2, fightstg_80089CD8}, {PAD_L2, fightstg_8008C93C}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        start(1);
+        if (HasFatalFailure()) return;
+        screen_font_show();
+        frames(1, {(uint16_t)(PAD_CIRCLE | c.button)});
+        task_object* tried = place(&viewer->task, VIEWER_PLACE_TRY);
+        frames(3);
+        ASSERT_EQ(viewer->task.substate, 1) << "page 1 open";
+        ASSERT_NE(page_task(1), nullptr);
+        ASSERT_NE(tried, nullptr) << "the try started";
+        EXPECT_EQ(place(&viewer->task, VIEWER_PLACE_TRY), tried) << "and goes on";
+        EXPECT_EQ(tried->main_fn, c.main);
+
+        // The next frame, drawn into cleared screens; it draws into the buffer of the drawing
+        // index, the second 256 lines down.
+        for (int y = 0; y < 512; y++) memset(&gpu_vram[y * GPU_VRAM_WIDTH], 0, 320 * sizeof gpu_vram[0]);
+        const int32_t top = gfx_module.drawing_index ? 256 : 0;
+        frames(1);
+        DrawSync(0);
+        const std::string path = make_scratch_dir() + "/viewer_page_and_try.ppm";
+        ASSERT_EQ(gpu_write_vram_ppm(path.c_str()), 0) << path;
+        std::fprintf(stderr, "picture: %s\n", path.c_str());
+        const ppm_picture p = read_ppm(path);
+        // Digit d is glyph code 4 + d, each a block of its own colour: "151" from x 180 on the
+        // row at y 52.
+        std::vector<int32_t> codes;
+        for (int32_t x = 180; x < 200; x++)
+            for (int32_t code = 4; code <= 13; code++)
+                if (p.at(x, top + 55) == screen_glyph_rgb(code, 0) && (codes.empty() || codes.back() != code))
+                    codes.push_back(code);
+        EXPECT_EQ(codes, (std::vector<int32_t>{5, 9, 5})) << "the page's second row reads 151, " << path;
     }
 }
 

@@ -836,9 +836,6 @@ TEST(ItemShopScreen, TriangleTurnsTheDetailsPageInTheQuantityStepAndTheQuestion)
     }
 }
 
-// Under the description the details panel names the item's type by its category (shop entries
-// 35 to 42 for categories 1 to 8) when the item's type is 2 to 13; other items show no type
-// name, and moving to such an item takes the name away.
 // The details panel of an equipment item opens its main frame and its tab together, over 10
 // frames each: the item's texts and the tab's label show as soon as both are open, the
 // description once its frame has opened after them.
@@ -866,6 +863,9 @@ TEST(ItemShopScreen, AnEquipmentItemsDetailsOpenTheirFramesTogether) {
     EXPECT_EQ(shown_at(ITEM_INFO_PLACE_ABOUT, 60), 23) << "the description, once its frame is open too";
 }
 
+// Under the description the details panel names the item's type by its category (shop entries
+// 35 to 42 for categories 1 to 8) when the item's type is 2 to 13; other items show no type
+// name, and moving to such an item takes the name away.
 TEST(ItemShopScreen, TheDescriptionNamesTheItemsTypeByItsCategory) {
     const struct {
         uint8_t type, category;

@@ -806,6 +806,19 @@ TEST(JourneyProgram, FromPowerOnThroughTheTitleAndANewGameNamedOnTheKeyboardToTh
     expect_loaded(j, l);
 }
 
+// The title uploads the font again after the intro movie, which drew over it: the log says the
+// font file's shape once, at start-up.
+TEST(JourneyProgram, TheFontFilesShapeIsLoggedOnceThoughTheTitleUploadsTheFontAgain) {
+    std::string steps = wait_map(COUNTRY_MAP, 300) + wait(150) + press_until("START", MOVIE_MAP) + wait(40) +
+                        press_until("START", TITLE_MAP) + wait(30);
+    steps.erase(steps.size() - 2);
+    const fixture_script_run r =
+        fixture_script_run_on(journey_disc(), nullptr, steps, 1500, {"--crash-dir", make_scratch_dir()});
+    ASSERT_EQ(r.run.exit_status, 0) << tail(r.run.err);
+    ASSERT_NO_FATAL_FAILURE(expect_in_order(r.log, {"M [0-9]+ map 0xE02", "M [0-9]+ map 0xE00"}));
+    EXPECT_EQ(count_lines_containing(r.run.err, "port: message: file 647"), 1) << tail(r.run.err);
+}
+
 // The card battle on the same disc, entered as a field opponent enters it (the map to return
 // to, opponent 1 and the card battle's map written): the player confirms, marks, puts down
 // and answers no in turn while the opponent plays its deck, until the match ends and the game

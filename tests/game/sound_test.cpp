@@ -240,6 +240,38 @@ TEST_F(Sound, BanksTakeTheSlotNotUsedLast) {
     EXPECT_EQ(slot_bank(2), BANK_B);
 }
 
+// Bank 1 asked for again while slot 1 or 2 holds it (besides slot 0) is found there: nothing is
+// loaded and the bank in the other slot stays, its sequences still playing.
+TEST_F(Sound, BankOneAskedForAgainIsFoundInSlotOneOrTwoAndTheOtherBankStays) {
+    const struct {
+        const char* shows;
+        std::vector<int32_t> loads; // in turn into slots 1 and 2
+        int32_t one_in, other, other_in;
+    } cases[] = {
+        {"bank 1 in slot 1, B in slot 2", {1, BANK_B}, 1, BANK_B, 2},
+        {"A in slot 1, bank 1 in slot 2", {BANK_A, 1}, 2, BANK_A, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shows);
+        snd_reset();
+        spu_reset();
+        SsInit();
+        sound_module.sound_init();
+        sound_module.last_slot = 0; // as at power-on: the first bank goes to slot 1
+        for (int32_t bank : c.loads) load(bank);
+        ASSERT_EQ(slot_bank(c.one_in), 1);
+        ASSERT_EQ(slot_bank(c.other_in), c.other);
+        lines.clear();
+        sound_module.sound_load_bank(1);
+        EXPECT_EQ(sound_module.sound_busy(), 0) << "nothing to load";
+        EXPECT_EQ(count("SsVab"), 0) << "no VAB closed or opened";
+        EXPECT_EQ(count("SsSepClose"), 0);
+        EXPECT_EQ(slot_bank(c.other_in), c.other) << "the other bank stays";
+        EXPECT_EQ(sound_module.sound_play(sequence_id(c.other, 1, 2)), -1) << "and plays";
+        expect_in_order({"SsSepPlay("}, c.shows);
+    }
+}
+
 TEST_F(Sound, PlayingASoundOfSlotOneSendsTheNextBankToSlotTwo) {
     started();
     load(BANK_A);

@@ -612,9 +612,10 @@ TEST_F(StatusScreen, UsingItemsOnTheParty) {
         gamestate_data.creatures[1].vexling.stats[2] = c.hp_member1_before;
         ASSERT_TRUE(run.run_to(STATUS_ITEMS_CATEGORY)) << c.shows;
         size_t first = run.h.records.size();
+        // Frames after each press for the rows to open again, one after another.
         for (uint16_t b : c.presses) {
             run.press(b);
-            for (int32_t n = 0; n < 20; n++) run.h.frame();
+            for (int32_t n = 0; n < 40; n++) run.h.frame();
         }
         size_t at = first;
         for (const std::string& t : c.seen) {
@@ -1278,9 +1279,10 @@ TEST_F(StatusScreen, TheMemberCursorsShowOverTheRows) {
         gamestate_data.bag[60] = 1;
         creature0_technique technique(5, STATUS_TARGET_ONE, 0);
         ASSERT_TRUE(run.run_to(c.ready)) << c.name;
+        // Frames after each press for the rows to open again, one after another.
         for (uint16_t b : c.presses) {
             run.press(b);
-            run.h.frames(20);
+            run.h.frames(40);
         }
         ASSERT_EQ(run.page()->substate, c.substate) << c.name;
         const std::string path = run.picture(std::string("status_member_cursors_") + c.name);
@@ -2187,6 +2189,109 @@ TEST_F(StatusScreen, TheSkillPagesMenuAndListOpenAgainWhereTheyWere) {
     run.h.frames(5);
     EXPECT_EQ(screen_text_at(run.h, k, STATUS_SKILL_PLACE_MENU_TITLE), "X6") << "the menu on skill 14";
     EXPECT_EQ(screen_text_at(run.h, k, STATUS_SKILL_PLACE_MENU), "L58") << "which is the active one";
+}
+
+}} // namespace
+
+namespace { namespace QLM_UNIT {
+
+// What a picture shows of the party row r: its portrait whole (the pixel by its top-left corner,
+// reached only once the portrait's scaling has ended), anything of the portrait or the row's
+// right frame, and its name (creature n's name is glyph 6 + 2n, one pixel right of the window).
+struct row_seen {
+    bool open, drawn, named;
+};
+row_seen row_on(const ppm_picture& p, int32_t r) {
+    const int32_t dy = STATUS_ROW_STEP * r;
+    const std::vector<int> black = {0, 0, 0};
+    bool drawn = false;
+    // Right of x 100, which the background's dot does not reach.
+    for (int32_t y = 17 + dy; y < 57 + dy && !drawn; y++)
+        for (int32_t x = 101; x < 141 && !drawn; x++) drawn = p.at(x, y) != black;
+    const int32_t creature = gamestate_data.party[r];
+    return {p.at(108, 20 + dy) != black, drawn, p.at(56, 23 + dy) == screen_glyph_rgb(6 + 2 * creature, 0)};
+}
+
+// The party rows open one after another: each row's window (its portrait and frames) begins
+// opening once the row before it has opened, and its texts show once its own has. The first
+// opens with the page's panels: the using-items page's category panel, the party order's hint
+// panel. So do the using-items page's rows when the item list gives nothing back.
+TEST_F(StatusScreen, ThePartyRowsOpenOneAfterAnotherEachFilledOnceOpen) {
+    static uint8_t potion[8] = {1, 1, 30, 0, 0};
+    static uint16_t list1[] = {60, 0}, empty[] = {0};
+    const struct {
+        const char* name;
+        int32_t choice;
+        bool back_from_list;
+        int32_t ready;      // the sub-state the page reaches once open
+        screen_pixel panel; // open with the first row; none when its what is null
+    } cases[] = {
+        {"status_rows_using_items", 0, false, STATUS_ITEMS_CATEGORY,
+         pixel_of("the category panel", 200, 80, FRAME_LEFT)},
+        {"status_rows_back_from_the_list", 0, true, STATUS_ITEMS_CATEGORY, {}},
+        {"status_rows_party_order", 1, false, STATUS_ORDER_FIRST,
+         pixel_of("the hint panel", 100, 194, FRAME_LEFT)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        status_run run(c.choice, 0, FIELD_MAP, 3, true);
+        records_item_count = RECORDS_ITEMS;
+        records_items[60 - 1] = {potion, 0, 0, 1, 1};
+        gamestate_data.bag[60] = 1;
+        for (auto& cat : records_categories) cat = empty;
+        records_categories[1] = list1;
+        for (int32_t n = 0; n < 3; n++) {
+            vexling_record& v = gamestate_data.creatures[n].vexling;
+            memset(v.name, 0, sizeof v.name);
+            v.name[0] = (char)(6 + 2 * n);
+        }
+        screen_font_show();
+        for (int32_t n = 0; n < 20 && !run.page(); n++) run.h.frame();
+        ASSERT_NE(run.page(), nullptr);
+        if (c.back_from_list) {
+            ASSERT_TRUE(run.run_to(c.ready));
+            ASSERT_NE(run.open_item_list(), nullptr);
+            run.press(CROSS);
+        }
+        // Pictures every second frame, each of a frame drawn into cleared buffers, until the page
+        // is open and a while after.
+        const std::string dir = make_scratch_dir();
+        std::vector<std::array<row_seen, 3>> seen;
+        std::vector<std::string> paths;
+        for (int32_t k = 0, after = 0; k < 40 && after < 3; k++) {
+            screen_harness::load_palette(run.pages.sheet);
+            screen_harness::load_palette(run.pages.windows);
+            const vram_rect buffers = {0, 0, 320, 480};
+            ClearImage(&buffers, 0, 0, 0);
+            run.h.frames(2);
+            const std::string path = dir + "/" + c.name + "_" + std::to_string(k) + ".ppm";
+            ASSERT_TRUE(run.h.write_picture(path)) << path;
+            const ppm_picture p = read_ppm(path);
+            seen.push_back({row_on(p, 0), row_on(p, 1), row_on(p, 2)});
+            paths.push_back(path);
+            if (run.page()->substate == c.ready) after++;
+        }
+        std::fprintf(stderr, "pictures: %s\n", dir.c_str());
+        int32_t first_open[3];
+        for (int32_t r = 0; r < 3; r++) {
+            first_open[r] = -1;
+            for (size_t k = 0; k < seen.size() && first_open[r] < 0; k++)
+                if (seen[k][r].open) first_open[r] = (int32_t)k;
+            ASSERT_GE(first_open[r], 0) << "row " << r << " opens";
+            EXPECT_TRUE(seen.back()[r].named) << "row " << r << " filled, " << paths.back();
+            for (size_t k = 0; k < seen.size(); k++) {
+                if (seen[k][r].named) {
+                    EXPECT_TRUE(seen[k][r].open) << "row " << r << " filled before open, " << paths[k];
+                }
+            }
+        }
+        if (c.panel.what) screen_expect_pixels(paths[(size_t)first_open[0]], {c.panel});
+        for (int32_t r = 0; r + 1 < 3; r++) {
+            EXPECT_LT(first_open[r], first_open[r + 1]) << "row " << r << " before row " << r + 1;
+            EXPECT_FALSE(seen[first_open[r]][r + 1].drawn)
+                << "row " << r + 1 << " has not begun when row " << r << " is open, " << paths[first_open[r]];
+        }
+    }
 }
 
 }} // namespace
