@@ -22,6 +22,8 @@ enum : uint32_t {
     TIM_HAS_PALETTE = 0x08,
     TIM_DIRECT_COLOUR = 0x06, // 16- and 24-bit modes have no palette to upload
     RLEN_HEADER_BYTES = 8,    // the magic and the unpacked size
+    TRANSFER_MAX_COLUMNS = 1024, // the most one transfer into video memory takes
+    TRANSFER_MAX_LINES = 512,
 };
 
 enum : int32_t { RLEN_PAST_OUTPUT = -1, RLEN_PAST_INPUT = -2 };
@@ -32,35 +34,53 @@ struct tim_block {
     uint32_t length; // the block's bytes, its header included
 };
 
+// Why a TIM's blocks cannot be uploaded, or TIM_FITS.
+enum tim_fit : int32_t {
+    TIM_FITS,
+    TIM_PAST_BYTES, // a block runs past the TIM's bytes
+    TIM_NO_AREA,    // a rectangle of no pixels or past video memory's 1024 x 512
+};
+
+// What a refusal says of the TIM's blocks.
+const char* unfit_words(tim_fit fit) {
+    return fit == TIM_NO_AREA ? "a block's rectangle is empty or larger than video memory"
+                              : "its blocks do not fit its bytes";
+}
+
 // The block at offset of a TIM of size bytes, when its length and its rectangle fit them.
-bool block_at(const uint8_t* tim, uint32_t size, uint32_t offset, tim_block* out) {
-    if (offset > size || size - offset < TIM_BLOCK_HEADER_BYTES) return false;
+// Changed from the console, which sent any rectangle: the GPU takes a width of 0 as 1024 and a
+// height of 0 as 512 and would wait for pixels never sent, taking the next packets as pixels.
+tim_fit block_at(const uint8_t* tim, uint32_t size, uint32_t offset, tim_block* out) {
+    if (offset > size || size - offset < TIM_BLOCK_HEADER_BYTES) return TIM_PAST_BYTES;
     out->length = le32(tim + offset);
     memcpy(&out->rect, tim + offset + 4, sizeof out->rect);
     out->data = tim + offset + TIM_BLOCK_HEADER_BYTES;
-    if (out->length < TIM_BLOCK_HEADER_BYTES || out->length > size - offset) return false;
-    uint64_t pixels = (uint64_t)(uint16_t)out->rect.w * (uint16_t)out->rect.h * 2;
-    return pixels <= out->length - TIM_BLOCK_HEADER_BYTES;
+    if (out->length < TIM_BLOCK_HEADER_BYTES || out->length > size - offset) return TIM_PAST_BYTES;
+    const uint16_t w = (uint16_t)out->rect.w, h = (uint16_t)out->rect.h;
+    if (w == 0 || h == 0 || w > TRANSFER_MAX_COLUMNS || h > TRANSFER_MAX_LINES) return TIM_NO_AREA;
+    uint64_t pixels = (uint64_t)w * h * 2;
+    return pixels <= out->length - TIM_BLOCK_HEADER_BYTES ? TIM_FITS : TIM_PAST_BYTES;
 }
 
-// The palette block (when the TIM has one) and the pixel block of a TIM of size bytes; false
-// when they do not fit them.
-bool blocks_of(const uint8_t* tim, uint32_t size, tim_block* palette, tim_block* pixels) {
-    if (size < TIM_HEADER_BYTES) return false;
+// The palette block (when the TIM has one) and the pixel block of a TIM of size bytes.
+tim_fit blocks_of(const uint8_t* tim, uint32_t size, tim_block* palette, tim_block* pixels) {
+    if (size < TIM_HEADER_BYTES) return TIM_PAST_BYTES;
     uint32_t offset = TIM_HEADER_BYTES;
     *palette = {};
     if (le32(tim + 4) & TIM_HAS_PALETTE) {
-        if (!block_at(tim, size, offset, palette)) return false;
+        const tim_fit fit = block_at(tim, size, offset, palette);
+        if (fit != TIM_FITS) return fit;
         offset += palette->length;
     }
     return block_at(tim, size, offset, pixels);
 }
 
-// Changed from the console, which trusted the blocks: a TIM whose blocks run past its bytes
-// uploads nothing and answers 0.
-int32_t upload_fitting(const uint8_t* tim, uint32_t size) {
+// Changed from the console, which trusted the blocks: a TIM whose blocks do not fit uploads
+// nothing and answers why.
+tim_fit upload_fitting(const uint8_t* tim, uint32_t size) {
     tim_block palette, pixels;
-    if (!blocks_of(tim, size, &palette, &pixels)) return 0;
+    const tim_fit fit = blocks_of(tim, size, &palette, &pixels);
+    if (fit != TIM_FITS) return fit;
     uint32_t flag = le32(tim + 4);
     bool has_palette = (flag & TIM_HAS_PALETTE) != 0;
     tim_object* t = tim_module;
@@ -72,11 +92,11 @@ int32_t upload_fitting(const uint8_t* tim, uint32_t size) {
     LoadImage(&to, pixels.data);
     t->loaded_w = pixels.rect.w;
     t->loaded_h = pixels.rect.h;
-    return 1;
+    return TIM_FITS;
 }
 
-void refuse_unfitting(int32_t file, uint32_t entry) {
-    port_log("tim: file 0x%X: entry %u: its blocks do not fit its bytes: not uploaded", file, entry);
+void refuse_unfitting(int32_t file, uint32_t entry, tim_fit fit) {
+    port_log("tim: file 0x%X: entry %u: %s: not uploaded", file, entry, unfit_words(fit));
 }
 
 } // namespace
@@ -85,7 +105,7 @@ int32_t tim_image_size(const uint8_t* tim, int32_t* w, int32_t* h) {
     uint32_t size = UINT32_MAX; // a TIM outside the file cache is the caller's to bound
     cdload_file_holding(tim, &size);
     tim_block palette, pixels;
-    if (!blocks_of(tim, size, &palette, &pixels)) return 0;
+    if (blocks_of(tim, size, &palette, &pixels) != TIM_FITS) return 0;
     *w = (uint16_t)pixels.rect.w;
     *h = (uint16_t)pixels.rect.h;
     return 1;
@@ -120,8 +140,9 @@ void tim_set_work_size(int32_t n) { tim_module->work_size = n; }
 int32_t tim_upload(const uint8_t* tim) {
     uint32_t size = UINT32_MAX; // a TIM outside the file cache is the caller's to bound
     int32_t file = cdload_file_holding(tim, &size);
-    if (upload_fitting(tim, size)) return 1;
-    port_log("tim: file 0x%X: a TIM's blocks do not fit its bytes: not uploaded", file);
+    const tim_fit fit = upload_fitting(tim, size);
+    if (fit == TIM_FITS) return 1;
+    port_log("tim: file 0x%X: a TIM: %s: not uploaded", file, unfit_words(fit));
     return 0;
 }
 
@@ -176,10 +197,10 @@ void tim_upload_file(const uint8_t* buffer) {
                          t->work_size);
             else if (n == RLEN_PAST_INPUT)
                 port_log("tim: file 0x%X: entry %u: its packed stream runs past the file: not uploaded", file, k);
-            else if (!upload_fitting(work, (uint32_t)n))
-                refuse_unfitting(file, k);
-        } else if (!upload_fitting(entry, room)) {
-            refuse_unfitting(file, k);
+            else if (const tim_fit fit = upload_fitting(work, (uint32_t)n); fit != TIM_FITS)
+                refuse_unfitting(file, k, fit);
+        } else if (const tim_fit fit = upload_fitting(entry, room); fit != TIM_FITS) {
+            refuse_unfitting(file, k, fit);
         }
         DrawSync(0);
         t->image_x += TIM_PAGE_STEP;

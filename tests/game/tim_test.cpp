@@ -135,6 +135,12 @@ TEST_F(TimImage, RefusedEntriesAreLoggedAndLeaveTheirPageEmpty) {
     std::vector<uint8_t> wide = tim_build(plain_4bit);
     const uint16_t too_wide = 900;
     memcpy(&wide[8 + 12 + 32 + 8], &too_wide, 2); // the pixel block's width
+    // Rectangles the GPU would take as 1024 columns or 512 lines, and then wait for their pixels.
+    std::vector<uint8_t> no_columns = tim_build(plain_4bit);
+    std::vector<uint8_t> no_lines = tim_build(plain_4bit);
+    const uint16_t zero = 0;
+    memcpy(&no_columns[8 + 12 + 32 + 8], &zero, 2);
+    memcpy(&no_lines[8 + 12 + 32 + 10], &zero, 2);
     std::vector<uint8_t> outside = entry_file({tim_build(plain_4bit)});
     const uint32_t past = 0x4000;
     memcpy(&outside[0], &past, 4);
@@ -160,6 +166,10 @@ TEST_F(TimImage, RefusedEntriesAreLoggedAndLeaveTheirPageEmpty) {
          "tim: file 0x640: entry 0: its blocks do not fit its bytes: not uploaded", true},
         {"width x height past the block", entry_file({wide, tim_build(plain_4bit)}), TIM_WORK_SIZE,
          "tim: file 0x640: entry 0: its blocks do not fit its bytes: not uploaded", true},
+        {"a pixel block of width 0", entry_file({no_columns, tim_build(plain_4bit)}), TIM_WORK_SIZE,
+         "tim: file 0x640: entry 0: a block's rectangle is empty or larger than video memory: not uploaded", true},
+        {"a pixel block of height 0", entry_file({no_lines, tim_build(plain_4bit)}), TIM_WORK_SIZE,
+         "tim: file 0x640: entry 0: a block's rectangle is empty or larger than video memory: not uploaded", true},
         {"a packed entry past work_size", entry_file({rlen_pack(tim_build(direct)), tim_build(plain_4bit)}), 64,
          "tim: file 0x640: entry 0 unpacks past the work buffer of 64 bytes: not uploaded", true},
         {"an offset outside the file", outside, TIM_WORK_SIZE, "tim: file 0x640: entry 0 lies outside the file", false},
