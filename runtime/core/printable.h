@@ -1,0 +1,15 @@
+// Text of the user's (paths above all) made fit for one line of a log or a status bar: every
+// byte stays readable and a message stays one line. Not for files the programs write (JSON has
+// its own escapes).
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Writes text into out as one line: valid UTF-8 as it is, a backslash as "\\", a line feed, a
+// carriage return and a tab as "\n", "\r" and "\t", and every other control character (C0, DEL,
+// C1) and every byte that is no part of valid UTF-8 as "\xHH". Cut at a whole character or
+// escape where out is full; always terminated (size > 0). Returns out.
+char* printable_into(std::string_view text, char* out, size_t size);
+// The same, whole.
+std::string printable(std::string_view text);
