@@ -711,7 +711,7 @@ TEST_F(AppWindow, ASaveThatWaitsForAnotherProgramsLockLeavesTheFramesGoing) {
     testing::internal::CaptureStderr();
     constexpr int WAITING_FRAMES = 10;  // a frame that waited would have waited out the 5 seconds
     for (int f = 0; f < WAITING_FRAMES; f++) app.frame(nullptr);
-    png_pixels waiting = picture_of(app, folder + "/save-waiting.png");
+    png_pixels waiting = launcher_frame_picture(app, folder + "/save-waiting.png");
     const int32_t foot = waiting.height - 30;
     EXPECT_GT(launcher_picture_count(waiting, UI_ACCENT, foot), 100) << folder;
     EXPECT_EQ(launcher_picture_count(waiting, UI_WARNING, foot), 0) << "not refused: " << folder;
@@ -726,7 +726,7 @@ TEST_F(AppWindow, ASaveThatWaitsForAnotherProgramsLockLeavesTheFramesGoing) {
                   ", which another program holds, to save it\n");
     EXPECT_NE(read_text(file).find("\"mute\": true"), std::string::npos) << read_text(file);
     EXPECT_FALSE(app.busy());
-    png_pixels saved = picture_of(app, folder + "/save-done.png");
+    png_pixels saved = launcher_frame_picture(app, folder + "/save-done.png");
     EXPECT_EQ(launcher_picture_count(saved, UI_ACCENT, foot), 0) << folder;
     png_pixels_free(&saved);
 }
