@@ -87,19 +87,16 @@ App::App(SDL_Window* window_, SDL_Renderer* renderer_, const SettingsDir& dir, c
         }
     }
 
-    steam.init(options.steam, settings_file, [this](std::string& reason) {
+    steam.init(options.steam, settings_file, [this](SteamSaved then) {
         pages.changed = true;
-        pages_save_now(pages);
-        if (pages.settings_dir.dir.empty()) {
-            reason = "there is no settings directory";
-            return false;
-        }
-        if (settings_file->state == SETTINGS_NEWER_SCHEMA) {
-            reason = "it was written by a newer version and is only read";
-            return false;
-        }
-        reason = pages.save_error;
-        return reason.empty();
+        save_then([this, then = std::move(then)] {
+            if (pages.settings_dir.dir.empty())
+                then("there is no settings directory");
+            else if (settings_file->state == SETTINGS_NEWER_SCHEMA)
+                then("it was written by a newer version and is only read");
+            else
+                then(pages.save_error);
+        });
     });
     // A build without an update source has no Updates section at all.
     pages.extra_sections = [this](float label_width) {
@@ -125,6 +122,7 @@ bool App::busy() const {
 
 void App::prepare_frame() {
     take_other_settings_save();
+    poll_settings_save();
     poll_disc_check();
     poll_game();
     poll_update_check();
@@ -140,7 +138,8 @@ bool App::frame(const char* screenshot_path) {
     ImGui::NewFrame();
     draw();
     ImGui::Render();
-    pages_save_if_changed(pages);
+    // While an action waits for the settings save, that save takes this frame's changes too.
+    if (after_save.empty()) pages_save_if_changed(pages);
 
     const ImGuiIO& io = ImGui::GetIO();
     SDL_SetRenderScale(renderer, io.DisplayFramebufferScale.x, io.DisplayFramebufferScale.y);
@@ -162,6 +161,36 @@ void App::take_other_settings_save() {
     const std::string disc_path = settings_file->settings.disc.path;
     if (settings_file->take_other_save() && settings_file->settings.disc.path != disc_path)
         SDL_strlcpy(path_input, settings_file->settings.disc.path.c_str(), sizeof path_input);
+}
+
+void App::save_then(std::function<void()> then) {
+    after_save.push_back(std::move(then));
+    // Behind a save that waits already, the next frame's try is this one's too.
+    if (after_save.size() == 1) poll_settings_save();
+}
+
+// The save that actions wait for: one try a frame until it is done or refused; then what
+// waits runs, in order.
+void App::poll_settings_save() {
+    if (after_save.empty()) return;
+    pages_save_now_try(pages);
+    if (pages_save_waiting(pages)) return;
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(after_save);
+    for (const std::function<void()>& then : waiting) then();
+}
+
+void App::close_launcher() {
+    if (closing) return;
+    closing = true;
+    save_then([this] {
+        if (!pages.save_error.empty()) {
+            std::string reason = pages.save_error;
+            if (reason.ends_with(SETTINGS_CHANGES_KEPT)) reason.resize(reason.size() - SETTINGS_CHANGES_KEPT.size());
+            pages.log(reason + "; the launcher's changes are lost");
+        }
+        quit = true;
+    });
 }
 
 // The dialog's answer is acted on once, in the first frame that sees it; its texts are then
@@ -284,10 +313,13 @@ void App::draw_settings_warnings(const std::vector<std::string>& warnings) {
 }
 
 void App::handle_event(const SDL_Event& event) {
+    // A closing window only shows the wait of its save.
+    if (closing) return;
     if (pages_capture_event(pages, event)) return;
     ImGui_ImplSDL3_ProcessEvent(&event);
-    if (event.type == SDL_EVENT_QUIT) quit = true;
-    if (event.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED && event.window.windowID == SDL_GetWindowID(window)) quit = true;
+    if (event.type == SDL_EVENT_QUIT) close_launcher();
+    if (event.type == SDL_EVENT_WINDOW_CLOSE_REQUESTED && event.window.windowID == SDL_GetWindowID(window))
+        close_launcher();
     if (event.type == SDL_EVENT_DROP_FILE && event.drop.data != nullptr && !play.running()) {
         page = PAGE_DISC;
         set_disc_path(event.drop.data);

@@ -5,6 +5,7 @@
 #include <SDL3/SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -35,10 +36,20 @@ class App {
     void prepare_frame();
     void draw();
     void handle_event(const SDL_Event& event);
+    // Saves the settings and waits out another program's lock in the call.
     void save_settings() { pages_save_now(pages); }
+    // Saves the settings (pages_save_now's try: what changed, or a refused save's changes again)
+    // and then runs then, when the save is done or refused (the pages' save_error says which).
+    // The frames never wait for it: while another program holds the lock, then waits and each
+    // frame tries the save again until the wait's end; what waits runs in the order given.
+    void save_then(std::function<void()> then);
+    // The window's close or a quit: the settings are saved, then quit is set; a refusal is
+    // logged, as no later save will try it again. The frames go on meanwhile, taking no input.
+    void close_launcher();
     bool open_url(const std::string& url);
     void choose_disc_file();
-    // Play: saves the settings and starts their check; the frames go on with the run.
+    // Play: saves the settings and starts their check; the frames go on with the save's wait,
+    // the check and the run.
     void start_play();
     std::string crash_copy_text() const;
     void step_page(int delta) { page = (page + delta + PAGE_COUNT) % PAGE_COUNT; }
@@ -87,7 +98,8 @@ class App {
     SettingsDir settings_dir;
     int32_t page = PAGE_PLAY;
     int32_t page_drawn = -1;  // the page the last frame drew
-    bool quit = false;
+    bool closing = false;  // close_launcher() was called
+    bool quit = false;     // the event loop is to end: set after the close's save, or by an update
     std::string screenshot_error;
 
     DiscCheck disc_check;
@@ -119,6 +131,7 @@ class App {
     void draw_status_bar();
     void draw_settings_warnings(const std::vector<std::string>& warnings);
     void take_other_settings_save();
+    void poll_settings_save();
     void take_dialog_result();
     void start_disc_check(const std::string& path);
     void poll_disc_check();
@@ -133,6 +146,9 @@ class App {
     void draw_update_prompt();
     void draw_updates_section(float label_width);
     void close_update_prompt();
+    void install_update_download();
+
+    std::vector<std::function<void()>> after_save;  // what waits for the settings save (save_then)
 };
 
 }  // namespace kestrune

@@ -1,7 +1,8 @@
-// The play flow: Play saves the settings, has the game check them, prepares the run log and
-// the crash folder and starts the game with the launcher hidden; each frame watches the check
-// and the run, and after the end brings the launcher back with the settings as the game left
-// them and, after a run that went wrong, the crash view.
+// The play flow: Play saves the settings (the frames go on while the save waits for another
+// program's lock), has the game check them, prepares the run log and the crash folder and
+// starts the game with the launcher hidden; each frame watches the check and the run, and
+// after the end brings the launcher back with the settings as the game left them and, after a
+// run that went wrong, the crash view.
 #include "launcher/app_play.h"
 
 #include <fcntl.h>
@@ -60,14 +61,22 @@ void App::start_play() {
         return;
     }
     pages.changed = true;
-    pages_save_now(pages);
-    if (!pages.save_error.empty()) {
-        play.play_message = "The settings could not be saved: " + pages.save_error;
-        return;
-    }
-    // The check runs while the frames go on; poll_game carries on when it ends.
-    if (!play.probe.start(play.game_path, settings_file->path))
-        play.play_message = "The game could not be run: " + play.probe.result().text;
+    play.saving = true;
+    save_then([this] {
+        play.saving = false;
+        // A save that waited may end with the player on another page: Play's refusal brings
+        // back the page that says why.
+        if (!pages.save_error.empty()) {
+            play.play_message = "The settings could not be saved: " + pages.save_error;
+            page = PAGE_PLAY;
+            return;
+        }
+        // The check runs while the frames go on; poll_game carries on when it ends.
+        if (!play.probe.start(play.game_path, settings_file->path)) {
+            play.play_message = "The game could not be run: " + play.probe.result().text;
+            page = PAGE_PLAY;
+        }
+    });
 }
 
 void App::start_game_after_check(const GameProbe& probe) {

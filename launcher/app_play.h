@@ -18,7 +18,8 @@ struct LauncherPlay {
     std::string game_path;  // "" when no game program was found
     bool echo_game_output = true;
     std::vector<std::string> game_candidates;  // the paths looked at, in order
-    GameProbeRun probe;  // the settings check of the Play under way
+    bool saving = false;  // the Play under way waits for the settings save before its check
+    GameProbeRun probe;   // the settings check of the Play under way
     GameProcess game;
 
     std::string play_message;  // why Play did nothing, or how the last run went wrong
@@ -29,8 +30,8 @@ struct LauncherPlay {
     std::string last_command;
     std::string game_version;
 
-    // A settings check or a game is running.
-    bool running() const { return probe.running() || game.running(); }
+    // A Play waits for its save or its check, or a game is running.
+    bool running() const { return saving || probe.running() || game.running(); }
 };
 
 // A crash report's text for the Play page: at most kCrashReportShown bytes, then

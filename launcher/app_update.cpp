@@ -161,7 +161,7 @@ void App::poll_update_download() {
         }
         return;  // a finished download is verified in the next frame, after the window said so
     }
-    if (update.download_state != DownloadState::downloaded) return;
+    if (update.download_state != DownloadState::downloaded || update.install_waits) return;
     const std::string digest = "sha256:" + update.check.release.sha256;
     const std::string& download = update.plan.download;
     std::string error;
@@ -170,8 +170,21 @@ void App::poll_update_download() {
         return;
     }
     std::fprintf(stderr, "launcher: update: %s matches the release's SHA-256\n", download.c_str());
-    pages_save_now(pages);
-    const InstallResult result = install_update(update.plan, download, digest, update.relaunch_args, true);
+    update.install_waits = true;
+    save_then([this] {
+        update.install_waits = false;
+        install_update_download();
+    });
+}
+
+// The verified download installed once the settings are saved: a new launcher reads them.
+void App::install_update_download() {
+    if (!pages.save_error.empty()) {
+        end_update("The update did not happen: the settings could not be saved: " + pages.save_error + ".");
+        return;
+    }
+    const std::string digest = "sha256:" + update.check.release.sha256;
+    const InstallResult result = install_update(update.plan, update.plan.download, digest, update.relaunch_args, true);
     std::fprintf(stderr, "launcher: update: %s\n", result.message.c_str());
     if (result.restarted) {
         update.download_state = DownloadState::idle;

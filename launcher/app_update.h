@@ -16,7 +16,7 @@ namespace kestrune {
 enum class DownloadState : int32_t {
     idle = 0,         // no download; a wanted window offers the choices
     downloading = 1,
-    downloaded = 2,   // the next frame verifies and installs it
+    downloaded = 2,   // the next frame verifies it; it is installed once the settings are saved
     finished = 3,     // the attempt ended; LauncherUpdate::message says how
 };
 
@@ -32,6 +32,7 @@ struct LauncherUpdate {
     CurlDownload download;
     DownloadState download_state = DownloadState::idle;
     std::string message;                     // the outcome, while finished
+    bool install_waits = false;              // the verified download waits for the settings save
     std::vector<std::string> relaunch_args;  // for the new launcher an install starts
     std::function<UpdateSystem()> system_provider;  // empty: the running system
     bool update_now_answer = false;  // $QLM_LAUNCHER_UPDATE_NOW: "Update now" without a click

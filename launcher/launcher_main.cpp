@@ -177,8 +177,9 @@ int launcher_main(int argc, char** argv) {
     }
     {
         auto app = std::make_unique<App>(window, renderer, settings_dir, options);
+        // The loop ends once the close's save is done or refused (App::close_launcher), its
+        // frames going on while the save waits for another program's lock.
         run_event_loop(*app);
-        app->save_settings();
     }
     launcher_window_destroy(window, renderer);
     return 0;

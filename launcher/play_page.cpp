@@ -32,6 +32,7 @@ void scroll_into_view(float top, float bottom) {
 PlayBlock play_block(const LauncherPlay& play, int32_t disc_state, int32_t settings_state, bool has_settings_dir) {
     if (play.game.running()) return PLAY_GAME_RUNNING;
     if (play.probe.running()) return PLAY_CHECKING;
+    if (play.saving) return PLAY_SAVING;
     if (disc_state != DISC_VERIFIED) return PLAY_NO_DISC;
     if (play.game_path.empty()) return PLAY_NO_GAME;
     if (settings_state == SETTINGS_NEWER_SCHEMA) return PLAY_NEWER_FILE;
@@ -43,6 +44,7 @@ const char* play_block_text(PlayBlock block) {
     switch (block) {
     case PLAY_GAME_RUNNING: return "The game is running.";
     case PLAY_CHECKING: return "Checking that the game accepts the settings...";
+    case PLAY_SAVING: return "Saving the settings first...";
     case PLAY_NO_DISC: return "Choose and check the disc first (the Disc screen).";
     case PLAY_NEWER_FILE: return "The settings file is from a newer launcher: this one does not start the game.";
     case PLAY_NO_SETTINGS_DIR: return "There is no settings directory (the status bar says why).";

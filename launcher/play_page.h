@@ -13,6 +13,7 @@ enum PlayBlock : int32_t {
     PLAY_READY = 0,
     PLAY_GAME_RUNNING,
     PLAY_CHECKING,         // the settings check of a Play is running
+    PLAY_SAVING,           // a Play waits for the settings save before its check
     PLAY_NO_DISC,          // the disc is not verified
     PLAY_NEWER_FILE,       // settings.json was written by a newer launcher
     PLAY_NO_SETTINGS_DIR,

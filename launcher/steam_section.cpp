@@ -56,7 +56,7 @@ bool begin_text_combo(const char* id, const std::string& preview) {
 
 }  // namespace
 
-void SteamSection::init(SteamOptions steam_options, SettingsFile* file, std::function<bool(std::string&)> change) {
+void SteamSection::init(SteamOptions steam_options, SettingsFile* file, std::function<void(SteamSaved)> change) {
     options = std::move(steam_options);
     settings_file = file;
     on_change = std::move(change);
@@ -76,7 +76,7 @@ bool SteamSection::exe_changed() const { return record().appid != 0 && options.o
 
 void SteamSection::draw(float label_width) {
     section_heading("Steam");
-    ImGui::BeginDisabled(settings_file->state == SETTINGS_NEWER_SCHEMA);
+    ImGui::BeginDisabled(settings_file->state == SETTINGS_NEWER_SCHEMA || saving);
     row_label("Library", label_width);
     ImGui::PushTextWrapPos(0.0f);
     // The first line stands on the label's row; the lines after it start under it.
@@ -218,9 +218,17 @@ bool SteamSection::steam_running_refusal(const std::string& button) {
     return false;
 }
 
+void SteamSection::save_record(SteamSaved finish) {
+    saving = true;
+    on_change([this, finish = std::move(finish)](const std::string& refusal) {
+        saving = false;
+        finish(refusal);
+    });
+}
+
 bool SteamSection::write_shortcut(const std::string& steam_dir, const std::string& account,
                                   const std::string& account_name, const std::optional<SteamShortcutSettings>& previous,
-                                  const std::string& verb, std::string& note) {
+                                  const std::string& verb, std::function<void(const std::string& note)> done) {
     const std::string prefix = "Not " + verb + ": ";
     std::string error;
     if (!steam_location_check(steam_dir, account, &error)) {
@@ -260,42 +268,45 @@ bool SteamSection::write_shortcut(const std::string& steam_dir, const std::strin
         log(prefix + error, false);
         return false;
     }
-    note.clear();
+    std::string note;
     std::vector<std::string> written;
     if (!steam_copy_grid_pictures(grid, appid, options.pictures, written, error))
         note = " Its pictures could not all be written (" + error + "): Steam shows its own for those.";
 
     const SteamShortcutSettings old_record = record();
     record() = SteamShortcutSettings{steam_dir, account, account_name, appid, shortcut.exe, options.name, written};
-    std::string reason;
-    if (!on_change(reason)) {
-        // Steam's shortcut must not outlive a record the launcher could not keep: put back what
-        // was there before this change.
-        record() = old_record;
-        grid_pictures_remove(grid, written);
-        std::string undo_error;
-        bool undone = false;
-        if (file_existed) {
-            undone = shortcuts_save(path, before, undo_error);
-        } else {
-            undone = SDL_RemovePath(path.c_str());
-            if (!undone) undo_error = SDL_GetError();
+    save_record([this, old_record, grid, written, file_existed, path, before, prefix, previous, note,
+                 done = std::move(done)](const std::string& reason) {
+        if (!reason.empty()) {
+            // Steam's shortcut must not outlive a record the launcher could not keep: put back
+            // what was there before this change.
+            record() = old_record;
+            grid_pictures_remove(grid, written);
+            std::string undo_error;
+            bool undone = false;
+            if (file_existed) {
+                undone = shortcuts_save(path, before, undo_error);
+            } else {
+                undone = SDL_RemovePath(path.c_str());
+                if (!undone) undo_error = SDL_GetError();
+            }
+            log(prefix + "settings.json could not be saved (" + reason + ")" +
+                    (undone ? "; Steam's shortcuts are as they were."
+                            : ", and Steam's shortcuts could not be put back (" + undo_error + ")."),
+                false);
+            return;
         }
-        log(prefix + "settings.json could not be saved (" + reason + ")" +
-                (undone ? "; Steam's shortcuts are as they were."
-                        : ", and Steam's shortcuts could not be put back (" + undo_error + ")."),
-            false);
-        return false;
-    }
-    if (previous) {
-        std::vector<std::string> old_names;
-        const std::string old_grid = steam_grid_dir(previous->dir, previous->account);
-        for (const std::string& name : previous->art) {
-            if (old_grid != grid || std::find(written.begin(), written.end(), name) == written.end())
-                old_names.push_back(name);
+        if (previous) {
+            std::vector<std::string> old_names;
+            const std::string old_grid = steam_grid_dir(previous->dir, previous->account);
+            for (const std::string& name : previous->art) {
+                if (old_grid != grid || std::find(written.begin(), written.end(), name) == written.end())
+                    old_names.push_back(name);
+            }
+            if (!old_grid.empty()) grid_pictures_remove(old_grid, old_names);
         }
-        if (!old_grid.empty()) grid_pictures_remove(old_grid, old_names);
-    }
+        done(note);
+    });
     return true;
 }
 
@@ -309,14 +320,17 @@ bool SteamSection::add() {
     }
     if (!steam_running_refusal("Add to Steam")) return false;
     const SteamAccount account = folder.accounts[selected_account];
-    std::string note;
-    if (!write_shortcut(folder.path, account.id, account.name, std::nullopt, "added", note)) return false;
-    looked_up = false;
-    folders.clear();
-    log("Added to Steam for " + account_label(account) +
-            ". Start Steam: the game is in the library (with the non-Steam games), and starts this launcher." + note,
-        true);
-    return true;
+    const bool written = write_shortcut(folder.path, account.id, account.name, std::nullopt, "added",
+                                        [this, account](const std::string& note) {
+                                            looked_up = false;
+                                            folders.clear();
+                                            log("Added to Steam for " + account_label(account) +
+                                                    ". Start Steam: the game is in the library (with the non-Steam "
+                                                    "games), and starts this launcher." +
+                                                    note,
+                                                true);
+                                        });
+    return written && !saving && status_ok;
 }
 
 bool SteamSection::update() {
@@ -327,10 +341,10 @@ bool SteamSection::update() {
     }
     if (!steam_running_refusal("Update shortcut")) return false;
     const SteamShortcutSettings previous = record();
-    std::string note;
-    if (!write_shortcut(previous.dir, previous.account, previous.account_name, previous, "updated", note)) return false;
-    log("The shortcut now starts " + record().exe + "." + note, true);
-    return true;
+    const bool written = write_shortcut(
+        previous.dir, previous.account, previous.account_name, previous, "updated",
+        [this](const std::string& note) { log("The shortcut now starts " + record().exe + "." + note, true); });
+    return written && !saving && status_ok;
 }
 
 bool SteamSection::remove_entry(int& removed) {
@@ -363,14 +377,16 @@ bool SteamSection::remove() {
     if (!remove_entry(removed)) return false;
     grid_pictures_remove(steam_grid_dir(record().dir, record().account), record().art);
     record() = SteamShortcutSettings{};
-    std::string reason;
-    if (!on_change(reason)) {
-        log("Removed from Steam, but settings.json could not be saved (" + reason + ").", false);
-        return true;
-    }
-    log(removed > 0 ? "Removed from Steam."
-                    : "It was no longer in Steam's shortcuts (removed in Steam, or the account is gone); forgotten here.",
-        true);
+    save_record([this, removed](const std::string& reason) {
+        if (!reason.empty()) {
+            log("Removed from Steam, but settings.json could not be saved (" + reason + ").", false);
+            return;
+        }
+        log(removed > 0
+                ? "Removed from Steam."
+                : "It was no longer in Steam's shortcuts (removed in Steam, or the account is gone); forgotten here.",
+            true);
+    });
     return true;
 }
 

@@ -2,7 +2,8 @@
 // client as a non-Steam shortcut that starts this launcher, updates it after the launcher has
 // moved and removes it again. Every change is refused while Steam runs; every outcome is one
 // status line (also written to standard error). What it wrote is remembered in settings.json
-// as launcher.steam, and a change counts as done only once settings.json holds it.
+// as launcher.steam, and a change counts as done only once settings.json holds it; while that
+// save waits for another program's lock, the frames go on and the section's buttons wait.
 #pragma once
 #include <functional>
 #include <optional>
@@ -24,12 +25,17 @@ struct SteamOptions {
     std::vector<SteamPicture> pictures;
 };
 
+// How a save of the record ended: "" when settings.json holds it, else why not.
+using SteamSaved = std::function<void(const std::string& refusal)>;
+
 struct SteamSection {
     SteamOptions options;
     SettingsFile* settings_file = nullptr;
-    // Run after the record changed: saves settings.json at once and answers whether it was
-    // saved, with the reason when not.
-    std::function<bool(std::string& reason)> on_change;
+    // Run after the record changed: saves settings.json and then calls then with how the save
+    // ended, before it returns or, while the save waits for another program's lock, in the
+    // frame the save ends.
+    std::function<void(SteamSaved then)> on_change;
+    bool saving = false;     // a change waits for its save: the buttons are disabled
     bool looked_up = false;  // the lookup ran and its chooser is open
     std::vector<SteamFolder> folders;
     int selected_folder = -1;
@@ -37,20 +43,28 @@ struct SteamSection {
     std::string status;
     bool status_ok = false;
 
-    void init(SteamOptions steam_options, SettingsFile* file, std::function<bool(std::string& reason)> change);
+    void init(SteamOptions steam_options, SettingsFile* file, std::function<void(SteamSaved then)> change);
     void draw(float label_width);
 
     void look_for_steam();
     void select(int folder, int account);
     void forget_lookup();
+    // Add and update: true once the change is done (false also while its record waits for the
+    // save: the status tells the outcome when it ends). Remove: true once Steam's entry is gone.
     bool add();
     bool update();
     bool remove();
     // Whether Steam's file no longer holds the recorded appid; removed tells how many entries
     // this call took out.
     bool remove_entry(int& removed);
+    // Writes Steam's file and the pictures and records them; once settings.json holds the
+    // record, done runs with the note on the pictures, and a refused save puts Steam's file
+    // back. False, with the status saying why, when nothing was written.
     bool write_shortcut(const std::string& steam_dir, const std::string& account, const std::string& account_name,
-                        const std::optional<SteamShortcutSettings>& previous, const std::string& verb, std::string& note);
+                        const std::optional<SteamShortcutSettings>& previous, const std::string& verb,
+                        std::function<void(const std::string& note)> done);
+    // Runs on_change, and finish with its outcome; saving meanwhile.
+    void save_record(SteamSaved finish);
     // True to go on; false (with the status saying so) while Steam runs.
     bool steam_running_refusal(const std::string& button);
     bool exe_changed() const;

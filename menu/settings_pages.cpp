@@ -69,6 +69,10 @@ bool pages_save_now(SettingsPages& pages) {
     return (pages.changed || !pages.save_error.empty()) && save(pages, true);
 }
 
+bool pages_save_now_try(SettingsPages& pages) {
+    return (pages.changed || !pages.save_error.empty()) && save(pages, false);
+}
+
 const Mod* pages_find_mod(const SettingsPages& pages, const std::string& mod_id) {
     for (const Mod& mod : pages.mods) {
         if (mod.id == mod_id) return &mod;

@@ -80,6 +80,10 @@ void pages_save_if_changed(SettingsPages& pages);
 // keeps): when the menu closes, before the game starts, at exit. Waits out another program's
 // lock, at most to the wait's end. True when a save was tried.
 bool pages_save_now(SettingsPages& pages);
+// pages_save_now's one try, which never waits (the launcher's, whose frames go on): while
+// another program holds the lock, changed stays set and the file's save waits
+// (pages_save_waiting) for the next try.
+bool pages_save_now_try(SettingsPages& pages);
 // A frame's save waits for another program's lock.
 inline bool pages_save_waiting(const SettingsPages& pages) { return pages.file.lock_waiting; }
 

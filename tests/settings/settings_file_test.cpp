@@ -416,8 +416,9 @@ TEST(SettingsFile, ProcessesSavingAtOnceLoseNothing) {
         SCOPED_TRACE(through_a_link ? "half of them through a link" : "all by its name");
         const std::string dir = make_scratch_dir(), link_dir = make_scratch_dir();
         write(path_join(dir, "settings.json"), "{\"schema\": 1}");
-        if (through_a_link)
+        if (through_a_link) {
             ASSERT_EQ(symlink(path_join(dir, "settings.json").c_str(), path_join(link_dir, "settings.json").c_str()), 0);
+        }
         auto key = [](int w, int r) { return "w" + std::to_string(w) + "r" + std::to_string(r); };
         int start[2];
         ASSERT_EQ(pipe(start), 0);

@@ -1,8 +1,11 @@
 // The launcher's window for tests.
 #include "support/launcher_window.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <string_view>
@@ -73,6 +76,43 @@ SDL_Event launcher_key_event(SDL_Window* window, SDL_Keycode key, SDL_Keymod mod
     e.key.mod = mod;
     e.key.down = down;
     return e;
+}
+
+LockHoldingProcess::LockHoldingProcess(const std::string& dir) {
+    // Close-on-exec: a program the test starts meanwhile (the game) keeps no end of the pipes.
+    int ready[2], go[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return;
+    if (pipe2(go, O_CLOEXEC) != 0) {
+        close(ready[0]);
+        close(ready[1]);
+        return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+        close(ready[0]);
+        close(go[1]);
+        held_folder_lock lock(dir);
+        const char held = lock.held() ? 'y' : 'n';
+        if (::write(ready[1], &held, 1) != 1) _exit(1);
+        char c;
+        while (::read(go[0], &c, 1) > 0) {
+        }  // until the test closes its end
+        _exit(0);
+    }
+    close(ready[1]);
+    close(go[0]);
+    char held = 0;
+    held_ = pid_ > 0 && ::read(ready[0], &held, 1) == 1 && held == 'y';
+    close(ready[0]);
+    go_ = go[1];
+}
+
+void LockHoldingProcess::let_go() {
+    if (go_ < 0) return;
+    close(go_);
+    go_ = -1;
+    int status = 0;
+    if (pid_ > 0) waitpid(pid_, &status, 0);
 }
 
 }  // namespace kestrune

@@ -1,12 +1,14 @@
 // The launcher's own window for tests: launcher_window_create on SDL's offscreen video driver
 // with the software renderer and no framebuffer acceleration (Mesa's EGL would leak under
-// LeakSanitizer), torn down at the end.
+// LeakSanitizer), torn down at the end; reading its pictures; and another program that holds
+// the settings folder's lock while the launcher saves.
 //
 //   LauncherWindow w;
 //   ASSERT_TRUE(w.ok()) << w.error;
 //   App app(w.window, w.renderer, settings_dir, options);
 #pragma once
 #include <SDL3/SDL.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <string>
@@ -54,5 +56,24 @@ ColourExtent launcher_colour_extent(const png_pixels& picture, uint32_t rgb, con
 
 // A key pressed or let go in the window as SDL reports it, with its key code and modifiers.
 SDL_Event launcher_key_event(SDL_Window* window, SDL_Keycode key, SDL_Keymod mod, bool down);
+
+// Another program that holds the lock of a folder, as a program saving its settings.json holds
+// it, until the test lets it go: a process of its own.
+class LockHoldingProcess {
+  public:
+    explicit LockHoldingProcess(const std::string& dir);
+    ~LockHoldingProcess() { let_go(); }
+    LockHoldingProcess(const LockHoldingProcess&) = delete;
+    LockHoldingProcess& operator=(const LockHoldingProcess&) = delete;
+
+    bool held() const { return held_; }
+    // Lets go, and waits until the process has ended.
+    void let_go();
+
+  private:
+    pid_t pid_ = -1;
+    int go_ = -1;
+    bool held_ = false;
+};
 
 }  // namespace kestrune

@@ -642,57 +642,6 @@ TEST(AppSettings, ShowWhatAnotherProgramSaved) {
     EXPECT_TRUE(back.settings.audio.mute);
 }
 
-// Another program that holds the lock of a folder, as a program saving its settings.json holds
-// it, until the test lets it go: a process of its own.
-class LockHoldingProcess {
-  public:
-    explicit LockHoldingProcess(const std::string& dir) {
-        int ready[2], go[2];
-        if (pipe(ready) != 0) return;
-        if (pipe(go) != 0) {
-            close(ready[0]);
-            close(ready[1]);
-            return;
-        }
-        pid_ = fork();
-        if (pid_ == 0) {
-            close(ready[0]);
-            close(go[1]);
-            held_folder_lock lock(dir);
-            const char held = lock.held() ? 'y' : 'n';
-            if (::write(ready[1], &held, 1) != 1) _exit(1);
-            char c;
-            while (::read(go[0], &c, 1) > 0) {
-            }  // until the test closes its end
-            _exit(0);
-        }
-        close(ready[1]);
-        close(go[0]);
-        char held = 0;
-        held_ = pid_ > 0 && ::read(ready[0], &held, 1) == 1 && held == 'y';
-        close(ready[0]);
-        go_ = go[1];
-    }
-    ~LockHoldingProcess() { let_go(); }
-    LockHoldingProcess(const LockHoldingProcess&) = delete;
-    LockHoldingProcess& operator=(const LockHoldingProcess&) = delete;
-
-    bool held() const { return held_; }
-    // Lets go, and waits until the process has ended.
-    void let_go() {
-        if (go_ < 0) return;
-        close(go_);
-        go_ = -1;
-        int status = 0;
-        if (pid_ > 0) waitpid(pid_, &status, 0);
-    }
-
-  private:
-    pid_t pid_ = -1;
-    int go_ = -1;
-    bool held_ = false;
-};
-
 // A change saved while another program holds the lock of the settings folder: the frames go
 // on, each trying the save again without waiting, and the status bar says in orange that the
 // save waits (a picture to look at), while the log says it once. Once the other lets go, the
@@ -770,6 +719,72 @@ TEST(AppStatusLine, SaysThatAChangeWaitsForAnotherProgramsLock) {
         EXPECT_TRUE(g.shows("Settings: ")) << g.text;
         EXPECT_FALSE(g.shows("Waiting")) << g.text;
     }
+}
+
+SDL_Event close_request(SDL_Window* window) {
+    SDL_Event e = {};
+    e.type = SDL_EVENT_WINDOW_CLOSE_REQUESTED;
+    e.window.windowID = SDL_GetWindowID(window);
+    return e;
+}
+
+// The window closed while a change waits for another program's lock of the settings folder:
+// the window goes on drawing with the status bar saying in orange that the save waits, and
+// takes no more input (a page key turns no page); the launcher ends in the frame after the
+// other lets go, with the change saved.
+TEST_F(AppWindow, ACloseWaitsForAnotherProgramsLockWithTheFramesGoingThenEnds) {
+    const SettingsDir dir = settings_dir_with("{\"schema\": 1}");
+    const std::string file = path_join(dir.dir, "settings.json");
+    const std::string folder = make_scratch_dir();
+    App app(w.window, w.renderer, dir, quiet_options());
+    app.page = PAGE_SETTINGS;
+    for (int f = 0; f < FRAMES; f++) app.frame(nullptr);
+    LockHoldingProcess other(dir.dir);
+    ASSERT_TRUE(other.held());
+    app.settings_file->settings.audio.mute = true;  // as the page's checkbox changes it
+    app.pages.changed = true;
+    testing::internal::CaptureStderr();
+    app.frame(nullptr);  // the frame's save meets the lock
+    app.handle_event(close_request(w.window));
+    EXPECT_FALSE(app.quit) << "not before the save";
+    key_press(app, SDLK_PAGEDOWN, SDL_KMOD_CTRL);
+    EXPECT_EQ(app.page, PAGE_SETTINGS) << "a closing window takes no input";
+    png_pixels waiting = launcher_frame_picture(app, folder + "/close-waiting.png");
+    const int32_t foot = waiting.height - 30;
+    EXPECT_GT(launcher_picture_count(waiting, UI_ACCENT, foot), 100) << folder;
+    EXPECT_EQ(launcher_picture_count(waiting, UI_WARNING, foot), 0) << "not refused: " << folder;
+    png_pixels_free(&waiting);
+    EXPECT_FALSE(app.quit);
+    EXPECT_TRUE(app.busy()) << "the loop wakes to try again";
+    EXPECT_EQ(read_text(file), "{\"schema\": 1}");
+
+    other.let_go();
+    app.frame(nullptr);
+    EXPECT_TRUE(app.quit);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "launcher: settings: " + file + ": waiting up to 5 seconds for the lock of its folder " + dir.dir +
+                  ", which another program holds, to save it\n")
+        << "no refusal";
+    EXPECT_NE(read_text(file).find("\"mute\": true"), std::string::npos) << read_text(file);
+}
+
+// A save refused when the launcher closes (here a folder is where settings.json would be) is
+// logged, as no later save will try it again; the launcher ends.
+TEST_F(AppWindow, ASaveRefusedAtTheCloseIsLogged) {
+    const SettingsDir dir = settings_dir_with("");
+    const std::string file = path_join(dir.dir, "settings.json");
+    ASSERT_TRUE(create_directories(path_join(file, "in-the-way"), nullptr));
+    App app(w.window, w.renderer, dir, quiet_options());
+    app.frame(nullptr);
+    app.settings_file->settings.audio.mute = true;
+    app.pages.changed = true;
+    testing::internal::CaptureStderr();
+    app.handle_event(close_request(w.window));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(app.quit);
+    const std::string& reason = app.pages.save_error;
+    EXPECT_NE(reason.find(file), std::string::npos) << reason;
+    EXPECT_EQ(log, "launcher: settings: " + reason + "; the launcher's changes are lost\n");
 }
 
 TEST(AppPageKeys, DoNothingWhileAFieldIsEdited) {

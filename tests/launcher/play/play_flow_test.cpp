@@ -1,8 +1,9 @@
 // Play on the launcher in its own window (SDL's offscreen driver) with the launcher run as a
 // fake game or a small script as the game: the settings check, the hidden window, the run log
 // and its rotation, the crash view and its Copy text, the crash report's limits, the settings
-// the game changed while it ran, and a refusal in the least window with an input capture that
-// was waiting.
+// the game changed while it ran, a refusal in the least window with an input capture that
+// was waiting, and the save before the check while another program holds the settings
+// folder's lock.
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -393,6 +394,80 @@ TEST_F(PlayWindow, ACheckThatHangsEndsAfterItsLimitWhileFramesGoOn) {
     const pid_t pid = static_cast<pid_t>(std::stol(read_file(dir / "pid")));
     EXPECT_EQ(kill(pid, 0), -1) << "the check's process is gone";
     EXPECT_EQ(errno, ESRCH);
+}
+
+// Play pressed, with a change to save, while another program holds the lock of the settings
+// folder: the frames go on with the status bar saying in orange that the save waits, and
+// nothing is checked or started. Once the other lets go, the next frame saves the change, and
+// the check and the game follow.
+TEST_F(PlayWindow, PlayWaitsForAnotherProgramsLockWithTheFramesGoingThenStartsTheGame) {
+    auto app = make_app(QLM_LAUNCHER_BINARY);
+    scoped_env mode("QLM_LAUNCHER_FAKE_GAME", "new");
+    LockHoldingProcess other(dir.path);
+    ASSERT_TRUE(other.held());
+    app->settings_file->settings.audio.mute = true;  // changed in the frame that presses Play
+    testing::internal::CaptureStderr();
+    app->start_play();
+    app->frame(nullptr);
+    const std::string folder = make_scratch_dir();
+    png_pixels waiting = launcher_frame_picture(*app, folder + "/play-waiting.png");
+    const int32_t foot = waiting.height - 30;
+    EXPECT_GT(launcher_picture_count(waiting, UI_ACCENT, foot), 100) << "the status bar says so: " << folder;
+    EXPECT_EQ(launcher_picture_count(waiting, UI_WARNING), 0) << "nothing refused: " << folder;
+    png_pixels_free(&waiting);
+    EXPECT_EQ(play_block(app->play, app->disc_state(), app->settings_file->state, true), PLAY_SAVING);
+    EXPECT_FALSE(app->play.probe.running()) << "no check before the save";
+    EXPECT_FALSE(hidden());
+    EXPECT_TRUE(app->busy()) << "the loop wakes to try again";
+    EXPECT_EQ(read_file(dir / "settings.json"), settings_text(""));
+
+    other.let_go();
+    ASSERT_TRUE(run_until_idle(*app));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(app->play.play_message, "");
+    EXPECT_NE(app->play.last_command, "") << "the game was started";
+    EXPECT_TRUE(hidden_while_running);
+    EXPECT_NE(read_file(dir / "logs/last-run.log").find("port: start\n"), std::string::npos);
+    EXPECT_NE(read_file(dir / "settings.json").find("\"mute\": true"), std::string::npos);
+    EXPECT_NE(log.find("launcher: settings: " + dir / "settings.json" + ": waiting up to 5 seconds for the lock"),
+              std::string::npos)
+        << log;
+}
+
+// The same, with the other program holding the lock past the 5 seconds, while the player turned
+// to another page: the frames go on through the wait; then Play is refused, back on the Play
+// page in red, with the refusal in red in the status bar, and nothing is checked or started.
+TEST_F(PlayWindow, PlayHeldPastTheWaitIsRefusedInRedAndStartsNothing) {
+    auto app = make_app(QLM_LAUNCHER_BINARY);
+    scoped_env mode("QLM_LAUNCHER_FAKE_GAME", "new");
+    LockHoldingProcess other(dir.path);
+    ASSERT_TRUE(other.held());
+    app->settings_file->settings.audio.mute = true;
+    testing::internal::CaptureStderr();
+    app->start_play();
+    app->page = PAGE_CONTROLS;
+    int frames = 0;
+    ASSERT_TRUE(run_until_idle(*app, &frames, 100));
+    testing::internal::GetCapturedStderr();
+    const std::string file = dir / "settings.json";
+    EXPECT_EQ(app->play.play_message, "The settings could not be saved: cannot save " + file +
+                                          ": another program has held the lock of its folder for 5 seconds; the "
+                                          "changes are kept for the next save");
+    EXPECT_EQ(app->page, PAGE_PLAY) << "back on the Play page, which says why";
+    // A save that held the frames would end inside the one frame that pressed Play.
+    EXPECT_GE(frames, 2) << "the frames went on during the wait";
+    EXPECT_EQ(app->play.last_command, "") << "nothing was started";
+    EXPECT_FALSE(file_exists(dir / "logs")) << "no run log";
+    EXPECT_EQ(read_file(file), settings_text(""));
+
+    for (int f = 0; f < 3; f++) app->frame(nullptr);  // the page scrolls in the frame after
+    const std::string folder = make_scratch_dir();
+    png_pixels refused = launcher_frame_picture(*app, folder + "/play-refused.png");
+    EXPECT_GT(launcher_colour_extent(refused, UI_WARNING, launcher_page_view()).count, 500)
+        << "the reason on the page: " << folder;
+    EXPECT_GT(launcher_picture_count(refused, UI_WARNING, refused.height - 30), 100)
+        << "the refusal in the status bar: " << folder;
+    png_pixels_free(&refused);
 }
 
 }}  // namespace

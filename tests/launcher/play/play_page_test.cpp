@@ -51,7 +51,7 @@ TEST(PlayBlock, PlayStartsOnlyWithAVerifiedDiscAFoundGameAndAWritableSettingsDir
     }
 }
 
-TEST(PlayBlock, ARunningGameAndARunningCheckComeFirst) {
+TEST(PlayBlock, ARunningGameARunningCheckAndAWaitingSaveComeFirst) {
     ScratchDir dir;
     LauncherPlay play;
     std::string error;
@@ -62,6 +62,11 @@ TEST(PlayBlock, ARunningGameAndARunningCheckComeFirst) {
     ASSERT_TRUE(play.probe.start(write_script(dir / "game", "exec sleep 30\n"), dir / "settings.json"));
     EXPECT_EQ(play_block(play, DISC_VERIFIED, SETTINGS_READ, true), PLAY_CHECKING);
     EXPECT_STREQ(play_block_text(PLAY_CHECKING), "Checking that the game accepts the settings...");
+
+    LauncherPlay saving;
+    saving.saving = true;  // a Play waits for another program's lock of the settings folder
+    EXPECT_EQ(play_block(saving, DISC_NONE, SETTINGS_READ, true), PLAY_SAVING);
+    EXPECT_STREQ(play_block_text(PLAY_SAVING), "Saving the settings first...");
 }
 
 // A finished run's view, as the play flow leaves it.

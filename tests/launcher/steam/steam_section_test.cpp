@@ -111,7 +111,10 @@ struct SectionOnFile {
     SteamSection section;
     explicit SectionOnFile(SteamWorld& world, const std::string& dir) {
         file.load(dir);
-        section.init(world.steam_options(), &file, [this](std::string& reason) { return file.save(&reason); });
+        section.init(world.steam_options(), &file, [this](SteamSaved then) {
+            std::string reason;
+            then(file.save(&reason) ? "" : reason);
+        });
     }
 };
 
@@ -268,6 +271,47 @@ TEST_F(SteamSectionApp, ASettingsFileThatCannotBeSavedUndoesTheAdd) {
     const std::string c2 = shortcuts_path(world.steam, "39734494");
     EXPECT_FALSE(s.add());
     EXPECT_FALSE(path_is_file(c2));
+}
+
+// Add while another program holds the lock of the settings folder: Steam's file is written
+// first, then the frames go on with the status bar saying in orange that the save waits, and
+// the section says nothing yet. Once the other lets go, the next frame saves the record, and
+// the section says that the game was added.
+TEST_F(SteamSectionApp, AnAddWhoseSaveWaitsForAnotherProgramsLockEndsWithTheSave) {
+    std::unique_ptr<App> app = make_app(world.settings_dir());
+    SteamSection& s = app->steam;
+    app->frame(nullptr);
+    s.look_for_steam();
+    s.select(0, 0);
+    LockHoldingProcess other(world.settings);
+    ASSERT_TRUE(other.held());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(s.add()) << "not done before the save";
+    app->frame(nullptr);
+    const std::string folder = make_scratch_dir();
+    png_pixels waiting = launcher_frame_picture(*app, folder + "/steam-waiting.png");
+    const int32_t foot = waiting.height - 30;
+    EXPECT_GT(launcher_picture_count(waiting, UI_ACCENT, foot), 100) << "the status bar says so: " << folder;
+    png_pixels_free(&waiting);
+    EXPECT_EQ(s.status, "");
+    const uint32_t appid = steam_appid(world.e1, "Quillmoor");
+    VdfNode document;
+    std::string error;
+    ASSERT_TRUE(shortcuts_load(world.c1, document, error)) << error;
+    EXPECT_EQ(shortcut_entry_appid(shortcuts_root(document).children.back()), appid) << "Steam's file first";
+    EXPECT_FALSE(path_is_file(path_join(world.settings, "settings.json")));
+
+    other.let_go();
+    app->frame(nullptr);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.status, "Added to Steam for First Player (39734383). Start Steam: the game is in the library (with the "
+                        "non-Steam games), and starts this launcher.");
+    EXPECT_TRUE(s.status_ok);
+    EXPECT_FALSE(s.looked_up) << "the chooser closed";
+    EXPECT_NE(world.settings_json().find(std::to_string(appid)), std::string::npos) << world.settings_json();
+    EXPECT_NE(log.find("launcher: steam: Added to Steam for First Player"), std::string::npos) << log;
+    ASSERT_TRUE(shortcuts_load(world.c1, document, error)) << error;
+    EXPECT_EQ(shortcut_entry_appid(shortcuts_root(document).children.back()), appid) << "Steam's file kept";
 }
 
 TEST_F(SteamSectionApp, ARemoveWhoseRecordCannotBeSavedSaysSo) {

@@ -22,6 +22,7 @@
 #include "menu/ui_style.h"
 #include "settings/paths.h"
 #include "support/imgui_driver.h"
+#include "support/launcher_window.h"
 #include "support/pages_fixture.h"
 #include "support/web_requests.h"
 
@@ -424,6 +425,64 @@ TEST(UpdateWindow, EachEndingAfterADownloadIsOneMessage) {
         EXPECT_FALSE(d.app->quit) << c.what << ": the launcher goes on";
         EXPECT_EQ(read_file(world.appimage), c.image) << c.what;
         EXPECT_FALSE(file_exists(d.app->update.plan.download)) << c.what << ": no download is left";
+    }
+}
+
+// A verified download is installed once the settings are saved, a change of them among them:
+// while another program holds the lock of the settings folder the frames go on, the window
+// says it installs and the status bar that the save waits, and nothing is installed; once the
+// other lets go, the install follows. A save that is refused (a folder where settings.json
+// would be) installs nothing and is one message.
+TEST(UpdateWindow, TheInstallWaitsForTheSettingsSaveWithTheFramesGoing) {
+    const std::string abcd_digest = "\"sha256:88d4266fd4e6338d13b845fcf289579d209c897823b9217da3e161936f031589\"";
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused" : "waits");
+        UpdateWorld world;
+        write_file(world.reply, release_json("0.5.0", {Asset{.digest = abcd_digest}}));
+        const std::string file = path_join(world.settings, "settings.json");
+        if (refused) {
+            ASSERT_TRUE(create_directories(path_join(file, "in-the-way"), nullptr));
+        }
+        DrivenApp d(world, world.options());
+        ASSERT_TRUE(d.checked());
+        d.ui.frames(2);
+        testing::internal::CaptureStderr();
+        d.app->update_action(UpdateAction::update_now);
+        ASSERT_TRUE(d.frames_until([&] { return d.app->update.download_state != DownloadState::downloading; }));
+        ASSERT_EQ(d.app->update.download_state, DownloadState::downloaded);
+        std::unique_ptr<LockHoldingProcess> other;
+        if (!refused) {
+            other = std::make_unique<LockHoldingProcess>(world.settings);
+            ASSERT_TRUE(other->held());
+        }
+        d.app->settings_file->settings.audio.mute = true;
+        d.app->pages.changed = true;
+        if (!refused) {
+            const UiFrame& waiting = d.ui.frames(3);
+            EXPECT_TRUE(waiting.shows("Checking the download and installing it...")) << waiting.text;
+            EXPECT_TRUE(waiting.shows("Waiting up to 5 seconds to save ")) << waiting.text;
+            EXPECT_TRUE(waiting.shows("settings.json: another program holds its lock")) << waiting.text;
+            EXPECT_EQ(d.app->update.download_state, DownloadState::downloaded);
+            EXPECT_EQ(read_file(world.appimage), "the installed image") << "nothing installed before the save";
+            other->let_go();
+        }
+        ASSERT_TRUE(d.frames_until([&] { return d.app->update.download_state == DownloadState::finished; }));
+        const UiFrame& outcome = d.ui.frames(2);
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (refused) {
+            const std::string message =
+                "The update did not happen: the settings could not be saved: " + d.app->pages.save_error + ".";
+            EXPECT_NE(d.app->pages.save_error.find(file), std::string::npos) << d.app->pages.save_error;
+            EXPECT_EQ(d.app->update.message, message);
+            EXPECT_TRUE(outcome.shows(message.substr(0, 60))) << outcome.text;
+            EXPECT_NE(log.find("launcher: update: " + message), std::string::npos) << log;
+            EXPECT_EQ(read_file(world.appimage), "the installed image");
+            EXPECT_FALSE(file_exists(d.app->update.plan.download)) << "no download is left";
+        } else {
+            EXPECT_EQ(d.app->update.message.rfind("The update is installed: ", 0), 0u) << d.app->update.message;
+            EXPECT_EQ(read_file(world.appimage), "abcd");
+            EXPECT_NE(read_file(file).find("\"mute\": true"), std::string::npos) << read_file(file);
+        }
     }
 }
 
