@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "launcher/launcher_log.h"
 #include "launcher/play_page.h"
 #include "launcher/status_line.h"
 #include "menu/binding_widgets.h"
@@ -18,6 +19,7 @@
 #include "menu/pages_capture.h"
 #include "menu/ui_style.h"
 #include "menu/widgets.h"
+#include "runtime/core/printable.h"
 #include "runtime/textures/png_io.h"
 #include "settings/paths.h"
 
@@ -73,7 +75,7 @@ App::App(SDL_Window* window_, SDL_Renderer* renderer_, const SettingsDir& dir, c
     SDL_strlcpy(path_input, settings_file->settings.disc.path.c_str(), sizeof path_input);
     url_opener = options.url_opener;
     pages.open_url = [this](const std::string& url) { open_url(url); };
-    pages.log = [](const std::string& line) { std::fprintf(stderr, "launcher: settings: %s\n", line.c_str()); };
+    pages.log = [](const std::string& line) { launcher_log("settings: " + line); };
 
     update.check.reset(options.repository, options.version, options.releases_api);
     update.relaunch_args = options.args;
@@ -285,16 +287,16 @@ void App::draw_status_bar() {
     if (pages_save_waiting(pages)) {
         // The frame's save tries again each frame while the other program holds the lock.
         const std::string waiting = save_waiting_text(settings_file->path);
-        draw_problem_line("", waiting, {}, waiting, UI_ACCENT);
+        draw_problem_line("", waiting, {}, printable(waiting), UI_ACCENT);
     } else if (!problem.empty()) {
-        draw_problem_line("", problem, {}, problem);
+        draw_problem_line("", problem, {}, printable(problem));
     } else if (const std::vector<std::string> warnings = settings_warnings(); !warnings.empty()) {
         draw_settings_warnings(warnings);
     } else if (!settings_dir.dir.empty()) {
         fit_text_front("Settings: ", settings_file->path);
     } else {
         const std::string line = "No settings directory: " + settings_dir.error;
-        draw_problem_line("No settings directory: ", settings_dir.error, {}, line + "\n" + no_settings_dir_step());
+        draw_problem_line("No settings directory: ", settings_dir.error, {}, printable(line) + "\n" + no_settings_dir_step());
     }
 }
 
@@ -308,7 +310,7 @@ void App::draw_settings_warnings(const std::vector<std::string>& warnings) {
         more = {count + " at the end of the Settings page)", count + ")"};
     }
     std::string all;
-    for (const std::string& warning : warnings) all += (all.empty() ? "" : "\n") + warning;
+    for (const std::string& warning : warnings) all += (all.empty() ? "" : "\n") + printable(warning);
     draw_problem_line("Settings: ", warnings[0], more, all);
 }
 
@@ -354,7 +356,7 @@ void SDLCALL App::dialog_callback(void* userdata, const char* const* files, int)
 }
 
 bool App::open_url(const std::string& url) {
-    std::fprintf(stderr, "launcher: opening %s\n", url.c_str());
+    launcher_log("opening " + url);
     return url_opener ? url_opener(url) : SDL_OpenURL(url.c_str());
 }
 

@@ -15,6 +15,7 @@
 
 #include "launcher/app.h"
 #include "launcher/game_exit.h"
+#include "launcher/launcher_log.h"
 #include "settings/paths.h"
 
 namespace kestrune {
@@ -120,7 +121,7 @@ void App::start_game_after_check(const GameProbe& probe) {
     play.crash_report_path.clear();
     play.crash_report_text.clear();
     play.last_command = play.game.command;
-    std::fprintf(stderr, "launcher: started %s\n", play.last_command.c_str());
+    launcher_log("started " + play.last_command);
     SDL_HideWindow(window);
 }
 
@@ -142,7 +143,7 @@ void App::poll_game() {
     SDL_ShowWindow(window);
     SDL_RaiseWindow(window);
     const int32_t status = play.game.exit_status;
-    std::fprintf(stderr, "launcher: the game %s\n", game_exit_text(status).c_str());
+    launcher_log("the game " + game_exit_text(status));
     play.game_version = play.game.version;
     reload_settings();
     if (status == 0) return;
@@ -154,7 +155,7 @@ void App::poll_game() {
     play.crash_report_path = play.game.crash_report_path;
     if (!play.crash_report_path.empty()) {
         play.crash_report_text = read_crash_report(play.crash_report_path);
-        std::fprintf(stderr, "launcher: crash report: %s\n", play.crash_report_path.c_str());
+        launcher_log("crash report: " + play.crash_report_path);
     }
     page = PAGE_PLAY;
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "launcher/app.h"
+#include "launcher/launcher_log.h"
 #include "launcher/update/download_verify.h"
 #include "launcher/update/install.h"
 #include "launcher/update/update_cleanup.h"
@@ -103,8 +104,8 @@ void App::start_update_download() {
     create_directories(settings_dir.dir, nullptr);
     update.message.clear();
     update.download_state = DownloadState::downloading;
-    std::fprintf(stderr, "launcher: update: downloading %s (%lld bytes) to %s\n", release.package_url.c_str(),
-                 static_cast<long long>(release.package_size), update.plan.download.c_str());
+    launcher_log("update: downloading " + release.package_url + " (" + std::to_string(release.package_size) +
+                 " bytes) to " + update.plan.download);
     update.download.start(release.package_url, update.plan.download, release.package_size);
 }
 
@@ -113,7 +114,7 @@ void App::end_update(const std::string& message) {
     update.download_state = DownloadState::finished;
     update.message = message;
     update.prompt_wanted = true;
-    std::fprintf(stderr, "launcher: update: %s\n", message.c_str());
+    launcher_log("update: " + message);
 }
 
 void App::cancel_update_download() {
@@ -121,7 +122,7 @@ void App::cancel_update_download() {
     update.download.stop();
     // The worker has ended: nothing writes the file any more.
     if (!update.plan.download.empty()) SDL_RemovePath(update.plan.download.c_str());
-    std::fprintf(stderr, "launcher: update: the download was cancelled\n");
+    launcher_log("update: the download was cancelled");
     update.prompt_wanted = false;
     update.download_state = DownloadState::idle;
 }
@@ -130,13 +131,12 @@ void App::poll_update_check() {
     if (update.check.state != CheckState::checking) return;
     if (update_check_poll(update.check) == CheckState::checking) return;
     const std::string detail = update.check.state == CheckState::no_curl ? " (" + update.check.message + ")" : "";
-    std::fprintf(stderr, "launcher: update check (%s): %s%s\n", update.check.repository.c_str(),
-                 update_status_text(update.check).c_str(), detail.c_str());
+    launcher_log("update check (" + update.check.repository + "): " + update_status_text(update.check) + detail);
     if (update.check.state == CheckState::newer && update.prompt_after_check &&
         offered_despite_skip(settings_file->settings.launcher.updates.skipped, update.check.release.version)) {
         update.prompt_wanted = true;
         if (update.update_now_answer && update_now_reason().empty()) {
-            std::fprintf(stderr, "launcher: update: Update now, answered by %s\n", kUpdateNowVariable);
+            launcher_log(std::string("update: Update now, answered by ") + kUpdateNowVariable);
             start_update_download();
         }
     } else if (update.check.state != CheckState::newer && update.download_state == DownloadState::idle) {
@@ -153,8 +153,7 @@ void App::poll_update_download() {
         switch (result.kind) {
         case CurlOutcome::cancelled: update.download_state = DownloadState::idle; break;
         case CurlOutcome::ok:
-            std::fprintf(stderr, "launcher: update: downloaded %lld bytes\n",
-                         static_cast<long long>(update.download.bytes_so_far()));
+            launcher_log("update: downloaded " + std::to_string(update.download.bytes_so_far()) + " bytes");
             update.download_state = DownloadState::downloaded;
             break;
         default: end_update("The download failed (" + result.error + "); nothing was changed."); break;
@@ -169,7 +168,7 @@ void App::poll_update_download() {
         end_update("The download did not pass its check (" + error + "); nothing was changed.");
         return;
     }
-    std::fprintf(stderr, "launcher: update: %s matches the release's SHA-256\n", download.c_str());
+    launcher_log("update: " + download + " matches the release's SHA-256");
     update.install_waits = true;
     save_then([this] {
         update.install_waits = false;
@@ -185,7 +184,7 @@ void App::install_update_download() {
     }
     const std::string digest = "sha256:" + update.check.release.sha256;
     const InstallResult result = install_update(update.plan, update.plan.download, digest, update.relaunch_args, true);
-    std::fprintf(stderr, "launcher: update: %s\n", result.message.c_str());
+    launcher_log("update: " + result.message);
     if (result.restarted) {
         update.download_state = DownloadState::idle;
         update.prompt_wanted = false;
@@ -239,9 +238,9 @@ void App::draw_update_prompt() {
         if (!ImGui::IsPopupOpen(kPromptName)) ImGui::OpenPopup(kPromptName);
         if (update.download_state == DownloadState::idle) {
             const std::string reason = update_now_reason();
-            std::fprintf(stderr, "launcher: update prompt: %s %s is available (you have %s)%s\n", kGameTitle,
-                         version_text(update.check.release.version).c_str(), update.check.version.c_str(),
-                         reason.empty() ? "" : ("; no Update now: " + reason).c_str());
+            launcher_log(std::string("update prompt: ") + kGameTitle + " " + version_text(update.check.release.version) +
+                         " is available (you have " + update.check.version + ")" +
+                         (reason.empty() ? "" : "; no Update now: " + reason));
         }
     }
     const ImGuiViewport* viewport = ImGui::GetMainViewport();

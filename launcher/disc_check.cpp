@@ -9,6 +9,7 @@
 
 #include "launcher/game_exit.h"
 #include "launcher/game_process.h"
+#include "launcher/launcher_log.h"
 #include "runtime/cd/accepted_disc.h"
 #include "runtime/core/sha.h"
 #include "settings/json_value.h"
@@ -256,8 +257,7 @@ bool DiscCheck::identify_by_data(const std::string& path, std::string& why, Unus
     }
     // The game found no data of its own there: what that means for the user, and what it missed
     // on the page too, since a desktop launcher's log is seen by nobody.
-    std::fprintf(stderr, "launcher: disc check: %s: %s --print-game-data: %s\n", path.c_str(), game_.c_str(),
-                 missing.c_str());
+    launcher_log("disc check: " + path + ": " + game_ + " --print-game-data: " + missing);
     why = "this is another disc, or the image is damaged (what the game did not find: " + missing + ")";
     return false;
 }

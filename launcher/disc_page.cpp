@@ -5,6 +5,7 @@
 #include "launcher/app.h"
 #include "menu/ui_style.h"
 #include "menu/widgets.h"
+#include "runtime/core/printable.h"
 #include "settings/paths.h"
 
 namespace kestrune {
@@ -167,7 +168,7 @@ void App::draw_disc_page() {
         ImGui::Spacing();
     }
     if (disc_check.state_field() == DISC_CHECK_RUNNING) {
-        fit_text_front("Checking ", disc_check.path());
+        fit_text_front("Checking ", printable(disc_check.path()));
         float progress = disc_check.progress();
         char overlay[64];
         SDL_snprintf(overlay, sizeof overlay, "SHA-1 %.0f%%", progress * 100.0);

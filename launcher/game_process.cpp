@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "launcher/game_exit.h"
+#include "launcher/launcher_log.h"
 #include "settings/paths.h"
 
 namespace kestrune {
@@ -220,7 +221,7 @@ bool GameProcess::start(const std::vector<std::string>& args, std::string& error
     if (!path.empty()) {
         log = SDL_IOFromFile(path.c_str(), "wb");
         if (log != nullptr) log_path = path;
-        else std::fprintf(stderr, "launcher: cannot write %s: %s\n", path.c_str(), SDL_GetError());
+        else launcher_log("cannot write " + path + ": " + SDL_GetError());
     }
     crash_report_path.clear();
     version.clear();

@@ -13,6 +13,7 @@
 
 #include "launcher/app.h"
 #include "launcher/app_update.h"
+#include "launcher/launcher_log.h"
 #include "launcher/selftest/fake_modes.h"
 #include "launcher/selftest/self_test.h"
 #include "menu/ui_style.h"
@@ -150,7 +151,7 @@ int launcher_main(int argc, char** argv) {
             return 0;
         } else {
             // The word not understood comes first: the usage after it is long.
-            std::fprintf(stderr, "launcher: %s\n", option_error(arg, has_value ? argv[i + 1] : nullptr).c_str());
+            launcher_log(option_error(arg, has_value ? argv[i + 1] : nullptr));
             launcher_usage(argv[0]);
             return 64;
         }
@@ -163,16 +164,15 @@ int launcher_main(int argc, char** argv) {
     SettingsDir settings_dir = settings_dir_resolve(dir_lookup_from_system(config_dir));
     update_cleanup_at_start(settings_dir.dir);
     if (!settings_dir.dir.empty())
-        std::fprintf(stderr, "launcher: settings in %s (%s)\n", settings_dir.dir.c_str(),
-                     settings_dir_source_name(settings_dir.source));
+        launcher_log("settings in " + settings_dir.dir + " (" + settings_dir_source_name(settings_dir.source) + ")");
     else
-        std::fprintf(stderr, "launcher: %s\n", settings_dir.error.c_str());
+        launcher_log(settings_dir.error);
 
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     std::string error;
     if (!launcher_window_create(&window, &renderer, error)) {
-        std::fprintf(stderr, "launcher: %s\n", error.c_str());
+        launcher_log(error);
         return 1;
     }
     {

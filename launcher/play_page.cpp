@@ -8,6 +8,7 @@
 #include "menu/ui_style.h"
 #include "menu/widgets.h"
 #include "runtime/core/build_info.h"
+#include "runtime/core/printable.h"
 #include "settings/paths.h"
 
 namespace kestrune {
@@ -147,7 +148,7 @@ void App::draw_crash_panel() {
     }
     if (play.last_lines.empty()) return;
     const bool has_report = !play.crash_report_path.empty();
-    if (has_report) ImGui::TextWrapped("Crash report: %s", play.crash_report_path.c_str());
+    if (has_report) ImGui::TextWrapped("Crash report: %s", printable(play.crash_report_path).c_str());
     ImGui::TextDisabled(has_report ? "Its last lines (Copy takes the report too):" : "Its last lines:");
     ImGui::SameLine();
     if (ImGui::SmallButton("Copy")) ImGui::SetClipboardText(crash_copy_text().c_str());

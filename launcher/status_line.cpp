@@ -10,6 +10,7 @@
 
 #include "menu/ui_style.h"
 #include "menu/widgets.h"
+#include "runtime/core/printable.h"
 #include "settings/paths.h"
 
 namespace kestrune {
@@ -136,7 +137,7 @@ void draw_problem_line(std::string_view prefix, std::string_view problem, const 
     const char* home = std::getenv("HOME");
     const float room = ImGui::GetContentRegionAvail().x - text_width_of(prefix);
     const std::string line =
-        std::string(prefix) + fit_problem_line(home_to_tilde(problem, home ? home : ""), suffixes, room);
+        std::string(prefix) + fit_problem_line(home_to_tilde(printable(problem), home ? home : ""), suffixes, room);
     ImGui::TextColored(rgb_color(rgb), "%s", line.c_str());
     wrapped_tooltip(tooltip);
 }

@@ -29,9 +29,10 @@ std::string fit_problem_keeping_cause(std::string_view text, float room);
 // the problem cut with its cause kept and the last form after it, else the problem alone, cut.
 std::string fit_problem_line(std::string_view problem, const std::vector<std::string>& suffixes, float room);
 
-// One line, red unless another colour (0xRRGGBB) is given: prefix, then the problem (its paths
-// from "~" on) fitted with the suffixes' forms (fit_problem_line) to what the row leaves after
-// prefix. Resting the mouse on it shows tooltip wrapped to the window.
+// One line, red unless another colour (0xRRGGBB) is given: prefix, then the problem made one
+// readable line (runtime/core/printable.h), its paths from "~" on, fitted with the suffixes'
+// forms (fit_problem_line) to what the row leaves after prefix. Resting the mouse on it shows
+// tooltip wrapped to the window: its lines are the caller's, each made printable.
 void draw_problem_line(std::string_view prefix, std::string_view problem, const std::vector<std::string>& suffixes,
                        std::string_view tooltip, uint32_t rgb = UI_WARNING);
 

@@ -12,6 +12,7 @@
 #include <cfloat>
 #include <cstdio>
 
+#include "launcher/launcher_log.h"
 #include "launcher/steam/shortcuts.h"
 #include "launcher/steam/steam_names.h"
 #include "menu/ui_style.h"
@@ -69,7 +70,7 @@ std::string SteamSection::account_label(const SteamAccount& account) {
 void SteamSection::log(const std::string& text, bool ok) {
     status = text;
     status_ok = ok;
-    std::fprintf(stderr, "launcher: steam: %s\n", text.c_str());
+    launcher_log("steam: " + text);
 }
 
 bool SteamSection::exe_changed() const { return record().appid != 0 && options.own_path() != record().exe; }

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "menu/ui_style.h"
+#include "runtime/core/printable.h"
 
 namespace kestrune {
 namespace {
@@ -36,7 +37,8 @@ void info_row(std::string_view label, std::string_view value, std::optional<ImVe
     ImGui::TextDisabled("%.*s", static_cast<int>(label.size()), label.data());
     ImGui::TableNextColumn();
     if (color) ImGui::PushStyleColor(ImGuiCol_Text, *color);
-    ImGui::TextWrapped("%.*s", static_cast<int>(value.size()), value.data());
+    const std::string shown = printable(value);
+    ImGui::TextWrapped("%s", shown.c_str());
     if (color) ImGui::PopStyleColor();
 }
 

@@ -13,7 +13,8 @@ namespace kestrune {
 
 // A two-column label/value table; end it with ImGui::EndTable when this answered true.
 bool begin_info_table(const char* id);
-// One row: the label dimmed, the value wrapped, in the colour when one is given.
+// One row: the label dimmed, the value (a path, a version) as one readable line
+// (runtime/core/printable.h), wrapped, in the colour when one is given.
 void info_row(std::string_view label, std::string_view value, std::optional<ImVec4> color = std::nullopt);
 // A heading line in the accent colour.
 void section_heading(std::string_view label);

@@ -19,7 +19,6 @@ namespace kestrune {
 namespace {
 
 constexpr char kNothingChanged[] = "; nothing was changed";
-constexpr char kLauncherName[] = "quilmo-launcher";
 constexpr char kGameName[] = "quilmo";
 // The part of tar's output that reaches a message.
 constexpr size_t kTarOutputTail = 600;

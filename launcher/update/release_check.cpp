@@ -2,6 +2,7 @@
 // that runs it through a curl job.
 #include "launcher/update/release_check.h"
 
+#include "launcher/launcher_log.h"
 #include "launcher/update/download_verify.h"
 #include "settings/json_value.h"
 
@@ -104,7 +105,7 @@ std::string releases_api_from_environment(const std::string& fallback) {
     const char* value = SDL_getenv("QLM_LAUNCHER_RELEASES_API");
     if (!value) return fallback;
     if (is_https_url(value)) return value;
-    std::fprintf(stderr, "launcher: QLM_LAUNCHER_RELEASES_API is not an https address, ignored: %s\n", value);
+    launcher_log(std::string("QLM_LAUNCHER_RELEASES_API is not an https address, ignored: ") + value);
     return fallback;
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "launcher/launcher_log.h"
 #include "launcher/remove_tree.h"
 #include "launcher/update/install.h"
 #include "settings/paths.h"
@@ -48,11 +49,11 @@ void update_cleanup(const UpdateSystem& system, const std::string& settings_dir)
         SDL_Delay(kOldLauncherPause);
     }
     if (path_kind(old_launcher) != PATH_MISSING)
-        std::fprintf(stderr, "launcher: cannot remove %s: %s\n", old_launcher.c_str(), SDL_GetError());
+        launcher_log("cannot remove " + old_launcher + ": " + SDL_GetError());
 
     const std::string staging = path_join(system.folder, "quilmo-update.tmp");
     if (staging_has_leftovers(staging))
-        std::fprintf(stderr, "launcher: %s holds files a failed update could not put back; kept\n", staging.c_str());
+        launcher_log(staging + " holds files a failed update could not put back; kept");
     else
         remove_tree(staging, nullptr);
 }

@@ -15,7 +15,6 @@ namespace kestrune {
 
 namespace {
 
-constexpr char kLauncherName[] = "quilmo-launcher";
 constexpr char kDownloadPrefix[] = "quilmo-update-";
 
 UpdatePlan no_update(const std::string& reason) {

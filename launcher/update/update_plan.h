@@ -7,6 +7,9 @@
 
 namespace kestrune {
 
+// The launcher's file name, in its folder and in a release.
+inline constexpr char kLauncherName[] = "quilmo-launcher";
+
 // os_kind: 1 a system whose releases are AppImages, 2 one whose releases are zips unpacked into
 // the launcher's folder, anything else no self-update.
 struct UpdateSystem {

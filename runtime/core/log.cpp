@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "runtime/core/hooks.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/state_file.h"
 #include "runtime/core/tick.h"
 #include "runtime/debug/debug_channel.h"
@@ -31,9 +32,14 @@ void ring_add(const char* text) {
     if (ring_count < LOG_RING_SLOTS) ring_count++;
 }
 
-// Formats into a 512-byte buffer: longer text is cut at 511 characters.
-void format_message(char (&out)[512], const char* fmt, va_list ap) {
-    vsnprintf(out, sizeof out, fmt, ap);
+// A message: formatted into 512 bytes (longer text is cut at 511), then made one readable line
+// (printable.h), since its paths and names may hold any bytes.
+using message_text = char[4 * 512];
+
+void format_message(message_text& out, const char* fmt, va_list ap) {
+    char formatted[512];
+    vsnprintf(formatted, sizeof formatted, fmt, ap);
+    printable_into(formatted, out, sizeof out);
 }
 
 void crash_report(const char* kind, int status, const char* reason) {
@@ -55,7 +61,7 @@ void log_ring_clear() {
 }
 
 void port_log(const char* fmt, ...) {
-    char text[512];
+    message_text text;
     va_list ap;
     va_start(ap, fmt);
     format_message(text, fmt, ap);
@@ -65,7 +71,7 @@ void port_log(const char* fmt, ...) {
 }
 
 void port_fatal(const char* fmt, ...) {
-    char text[512];
+    message_text text;
     va_list ap;
     va_start(ap, fmt);
     format_message(text, fmt, ap);

@@ -3,7 +3,8 @@
 #pragma once
 #include <cstdint>
 
-// Formats into 512 bytes, writes "port: " + text + newline to stderr, keeps it in the crash ring.
+// Formats into 512 bytes, makes it one readable line (runtime/core/printable.h), writes "port: " +
+// text + newline to stderr, keeps it in the crash ring.
 void port_log(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // "port: fatal: " + text, a report of kind fatal, then port_exit(1, "fatal error").
 [[noreturn]] void port_fatal(const char* fmt, ...) __attribute__((format(printf, 1, 2)));

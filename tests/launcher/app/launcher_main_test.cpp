@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -220,6 +221,17 @@ TEST(LauncherMain, OpensTheWindowAfterTheSettingsLine) {
     MainRun run = run_main({"--no-update-check"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.rfind("launcher: settings in " + dir + "/quilmo (the per-user directory)\n", 0), 0u) << run.err;
+}
+
+// A settings directory whose name holds a line break and a byte of Latin-1: the launcher's line
+// that names it stays one line, each byte readable.
+TEST(LauncherMain, APathWithALineBreakOrBytesOfNoUtf8StaysOneReadableLine) {
+    const std::string dir = make_scratch_dir() + "/caf\xE9\nsaves";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    MainRun run = run_main({"--config-dir", dir, "--no-update-check"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string first = run.err.substr(0, run.err.find('\n') + 1);
+    EXPECT_EQ(first, "launcher: settings in " + dir.substr(0, dir.size() - 11) + "/caf\\xE9\\nsaves (--config-dir)\n");
 }
 
 // A second launcher started while the first downloads a release leaves that download alone;
