@@ -170,14 +170,16 @@ int start_console(const port_options& o, int32_t refresh) {
     return PORT_OPTIONS_GO_ON;
 }
 
-// Right before the first frame, when nothing can refuse the start any more: the files written
-// as the run goes are opened at their paths, each held against the files the run reads or keeps
-// (kept_files.h) and emptied only then, so that a start refused before (a card in use, a script
-// that is not JSON, a busy debug socket, a state that does not fit) leaves the last run's files
+// Right before the first frame: the files written as the run goes are opened at their paths and
+// each held against the files the run reads or keeps and the outputs before it (kept_files.h);
+// only when all are held, and nothing can refuse the start any more, are they emptied, so that a
+// start refused before (a card in use, a script that is not JSON, a busy debug socket, a state
+// that does not fit, an output whose path names a kept file by now) leaves the last run's files
 // as they were. One whose path went away since its check, or names a file the run keeps now,
 // still ends the start as a bad option.
 void open_outputs(const port_options& o) {
-    if (!framelog_open() || (o.spu_trace && !spu_trace_open()) || !audio_wav_open(o.window && !o.mute))
+    if (!framelog_hold() || (o.spu_trace && !spu_trace_hold()) || !audio_wav_hold() || !framelog_open() ||
+        (o.spu_trace && !spu_trace_open()) || !audio_wav_open(o.window && !o.mute))
         port_exit(PORT_EXIT_USAGE, "an output cannot be opened");
     port_outputs_open = 1;
     const port_settings* s = port_settings_get();

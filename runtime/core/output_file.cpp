@@ -145,9 +145,8 @@ bool hold(output_file* o, int fd, char* why, size_t size) {
     return true;
 }
 
-// At its path, without waiting should a FIFO have taken the file's place; held before it is
-// emptied, so that a file the run keeps that the path names now (a link made since the check)
-// loses nothing.
+// At its path, without waiting should a FIFO have taken the file's place, and not emptied: a
+// file the run keeps that the path names now (a link made since the check) loses nothing.
 FILE* open_in_place(output_file* o, char* why, size_t size) {
     const int fd = open(o->path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
@@ -157,13 +156,8 @@ FILE* open_in_place(output_file* o, char* why, size_t size) {
             snprintf(why, size, "cannot open: %s", strerror(errno));
         return nullptr;
     }
-    struct stat st;
     const int flags = fcntl(fd, F_GETFL);
-    bool ready = hold(o, fd, why, size);
-    if (ready && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0) {
-        snprintf(why, size, "cannot empty it: %s", strerror(errno));
-        ready = false;
-    }
+    const bool ready = hold(o, fd, why, size);
     FILE* f = ready && flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "w") : nullptr;
     if (!f) {
         if (ready) snprintf(why, size, "cannot open: %s", strerror(errno));
@@ -210,18 +204,28 @@ bool output_file_open(output_file* o, char* why, size_t size) {
         if (!o->stream) return false;
         // The program's own lines share the stream, as may other outputs: whole lines each.
         if (o->inherited) stream_set_buffer(o->stream);
-        if (hold(o, fileno(o->stream), why, size)) return true;
+        o->opened = hold(o, fileno(o->stream), why, size);
+        if (o->opened) return true;
         fclose(o->stream);
         o->stream = nullptr;
         return false;
     }
     if (o->how == OUTPUT_AS_IT_GOES) {
         o->stream = open_in_place(o, why, size);
-        return o->stream != nullptr;
+    } else if (open_durable(&o->file, o->path, o->how, why, size)) {
+        o->stream = o->file.out;
     }
-    if (!open_durable(&o->file, o->path, o->how, why, size)) return false;
-    o->stream = o->file.out;
-    return true;
+    o->opened = o->stream != nullptr;
+    return o->opened;
+}
+
+bool output_file_empty(output_file* o, char* why, size_t size) {
+    struct stat st;
+    if (!o->opened || o->special || o->inherited || o->how != OUTPUT_AS_IT_GOES) return true;
+    if (fstat(fileno(o->stream), &st) == 0 && (!S_ISREG(st.st_mode) || ftruncate(fileno(o->stream), 0) == 0))
+        return true;
+    snprintf(why, size, "cannot empty it: %s", strerror(errno));
+    return false;
 }
 
 void output_file_say(const output_file* o, const char* head, const char* why) {
@@ -254,6 +258,7 @@ int output_file_close(output_file* o) {
     FILE* f = o->stream;
     if (!f) return o->error;
     o->stream = nullptr;
+    o->opened = false;
     if (fflush(f) != 0)
         output_file_failed(o);
     else if (ferror(f) && !o->error)

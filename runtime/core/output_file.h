@@ -32,6 +32,7 @@ struct output_file {
                         // written through a copy of it, never emptied nor renamed over
     FILE* stream;       // open from output_file_open (a special or inherited one's from
                         // output_file_prepare) to the close
+    bool opened;        // output_file_open took it, held, and no close came since
     durable_file file;  // OUTPUT_WHOLE and OUTPUT_STATE on a regular file
     int error;          // errno of the first write that failed (output_file_failed), else 0
     bool at_close;      // error came from closing the file, after every write went through
@@ -55,8 +56,12 @@ bool output_file_prepare(output_file* o, const char* option, const char* path, o
 // temporary file. The file opened is held against the files the run reads or keeps and the
 // outputs opened before (kept_files.h) before anything is written: one of those, or a failure
 // now (its folder went away since the check), gives false with the reason. A file written as it
-// goes is emptied only then, and is itself kept from then on.
+// goes is kept itself from then on, and not emptied yet (output_file_empty).
 bool output_file_open(output_file* o, char* why, size_t size);
+// Empties a regular file written as it goes, opened and held, before its first write: once
+// every output the start opens is held, so that one refused leaves the others as they were.
+// False with the reason when it cannot be emptied.
+bool output_file_empty(output_file* o, char* why, size_t size);
 // The line of a refusal on stderr: for a file the run reads or keeps, "port: --log X and
 // --memcard1 Y name one file: give --log another path"; else "port: " + head + ": " + why.
 void output_file_say(const output_file* o, const char* head, const char* why);

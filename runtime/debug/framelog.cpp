@@ -266,13 +266,22 @@ bool framelog_check(const char* log, const char* record) {
     return true;
 }
 
+bool framelog_hold() {
+    if (!log_path || log_output.opened) return true;
+    char why[DURABLE_PATH_SIZE + 128], head[DURABLE_PATH_SIZE + 16];
+    if (output_file_open(&log_output, why, sizeof why)) return true;
+    snprintf(head, sizeof head, "--log %s", log_path);
+    output_file_say(&log_output, head, why);
+    return false;
+}
+
 bool framelog_open() {
     opened = !log_path;
     if (opened) return true;
-    char why[DURABLE_PATH_SIZE + 128], head[DURABLE_PATH_SIZE + 16];
-    if (!output_file_open(&log_output, why, sizeof why)) {
-        snprintf(head, sizeof head, "--log %s", log_path);
-        output_file_say(&log_output, head, why);
+    if (!framelog_hold()) return false;
+    char why[256];
+    if (!output_file_empty(&log_output, why, sizeof why)) {
+        fprintf(stderr, "port: --log %s: %s\n", log_path, why);
         return false;
     }
     // Line-buffered, the log loses at most the current line, however the run ends.

@@ -284,13 +284,22 @@ bool audio_wav_check(const char* wav_path) {
     return false;
 }
 
+bool audio_wav_hold() {
+    if (!out.wav_file.path || out.wav_file.opened) return true;
+    char why[DURABLE_PATH_SIZE + 128], head[DURABLE_PATH_SIZE + 32];
+    if (output_file_open(&out.wav_file, why, sizeof why)) return true;
+    snprintf(head, sizeof head, "audio: --wav %s: cannot open", out.wav_file.path);
+    output_file_say(&out.wav_file, head, why);
+    return false;
+}
+
 bool audio_wav_open(int open_device) {
     out.rate = port_rate <= 0 ? 50 : (port_rate > AUDIO_RATE_HZ ? AUDIO_RATE_HZ : port_rate);
     if (out.wav_file.path) {
-        char why[DURABLE_PATH_SIZE + 128], head[DURABLE_PATH_SIZE + 32];
-        if (!output_file_open(&out.wav_file, why, sizeof why)) {
-            snprintf(head, sizeof head, "audio: --wav %s: cannot open", out.wav_file.path);
-            output_file_say(&out.wav_file, head, why);
+        char why[256];
+        if (!audio_wav_hold()) return false;
+        if (!output_file_empty(&out.wav_file, why, sizeof why)) {
+            fprintf(stderr, "port: audio: --wav %s: cannot open: %s\n", out.wav_file.path, why);
             return false;
         }
         out.wav = out.wav_file.stream;

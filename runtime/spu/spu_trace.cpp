@@ -107,11 +107,20 @@ bool spu_trace_check(const char* path) {
     return false;
 }
 
-bool spu_trace_open() {
+bool spu_trace_hold() {
+    if (trace.opened) return true;
     char why[DURABLE_PATH_SIZE + 128], head[DURABLE_PATH_SIZE + 32];
-    if (!output_file_open(&trace, why, sizeof why)) {
-        snprintf(head, sizeof head, "--spu-trace %s: cannot write it", trace.path);
-        output_file_say(&trace, head, why);
+    if (output_file_open(&trace, why, sizeof why)) return true;
+    snprintf(head, sizeof head, "--spu-trace %s: cannot write it", trace.path);
+    output_file_say(&trace, head, why);
+    return false;
+}
+
+bool spu_trace_open() {
+    if (!spu_trace_hold()) return false;
+    char why[256];
+    if (!output_file_empty(&trace, why, sizeof why)) {
+        fprintf(stderr, "port: --spu-trace %s: cannot write it: %s\n", trace.path, why);
         return false;
     }
     trace_file = trace.stream;

@@ -644,13 +644,15 @@ std::string card2_folder_waiting_line(const std::string& card, const std::string
 // before the first frame. Another process that makes an output's path a link, or a hard link, to
 // a card between the two (the test, while the game waits for the lock of its second card's
 // folder) gains nothing: each output is held against the files the run reads or keeps once it is
-// opened, before it is emptied. So is one on a texture pack's image, which only the opening
-// knows.
+// opened, and none is emptied before all are held, so that an earlier run's log opened before
+// the one refused stays too. So is one on a texture pack's image, which only the opening knows.
 TEST(Outputs, APathMadeALinkToAKeptFileAfterItsCheckIsRefusedAtItsOpening) {
     const std::string dir = make_scratch_dir(), held = make_scratch_dir(), crash_dir = make_scratch_dir();
     const std::string card = dir + "/card.mcd", out = dir + "/out", card2 = held + "/card2.mcd";
     const std::string pack = dir + "/pack", image = pack + "/textures/0123456789abcdef-15bpp-16x16.png";
+    const std::string log = dir + "/frames.log";
     write_bytes(card, 128 * 1024);
+    std::ofstream(log) << "# quilmo port frame log 1 (port/README.md)\nX 9 status 0 frame cap\n";
     ASSERT_EQ(mkdir(pack.c_str(), 0755), 0);
     ASSERT_EQ(mkdir((pack + "/textures").c_str(), 0755), 0);
     std::ofstream(pack + "/mod.json") << "{\"schema\": 1, \"id\": \"pack\", \"kind\": \"data\", \"textures\": {}}\n";
@@ -665,9 +667,10 @@ TEST(Outputs, APathMadeALinkToAKeptFileAfterItsCheckIsRefusedAtItsOpening) {
     } rows[] = {
         {"the frame log's path made a link to card 1", {"--log", out}, LINK,
          "port: --log " + out + " and --memcard1 " + card + " name one file: give --log another path"},
-        {"the WAV's path made a hard link of card 1", {"--wav", out}, HARD_LINK,
+        {"the WAV's path made a hard link of card 1, after the frame log", {"--log", log, "--wav", out}, HARD_LINK,
          "port: --wav " + out + " and --memcard1 " + card + " name one file: give --wav another path"},
-        {"the SPU trace on a texture pack's image", {"--texture-pack", pack, "--spu-trace", image}, NONE,
+        {"the SPU trace on a texture pack's image, after the frame log",
+         {"--log", log, "--texture-pack", pack, "--spu-trace", image}, NONE,
          "port: --spu-trace " + image + " and " + image +
              " (a texture pack's image) name one file: give --spu-trace another path"},
     };
@@ -694,7 +697,7 @@ TEST(Outputs, APathMadeALinkToAKeptFileAfterItsCheckIsRefusedAtItsOpening) {
         EXPECT_TRUE(has_line(p.log(), r.line)) << r.line << "\nin\n" << p.log();
         EXPECT_TRUE(has_line(p.log(), "port: exit 64 after 0 frame(s): an output cannot be opened")) << p.log();
         unlink(out.c_str());
-        EXPECT_EQ(digests_in(dir), before) << "card 1 byte for byte";
+        EXPECT_EQ(digests_in(dir), before) << "card 1 and the earlier log byte for byte";
         EXPECT_TRUE(read_file_bytes(image) == image_before) << "the image byte for byte";
         EXPECT_EQ(names_in_folder(crash_dir), std::vector<std::string>{}) << "no crash report";
         unlink(card2.c_str());
