@@ -119,20 +119,3 @@ const char* kept_files_shared_at(const char* path, kept_kind kind) {
     if (stat(path, &st) != 0 || S_ISCHR(st.st_mode)) return nullptr;
     return kept_files_shared((uint64_t)st.st_dev, (uint64_t)st.st_ino, kind);
 }
-
-void kept_files_clear() {
-    for (size_t i = 0; i < file_count; i++) {
-        free(files[i].path);
-        free(files[i].role);
-        free(files[i].label);
-    }
-    for (size_t i = 0; i < name_count; i++) {
-        free(names[i].path);
-        free(names[i].label);
-    }
-    free(files);
-    free(names);
-    files = nullptr;
-    names = nullptr;
-    file_count = file_capacity = name_count = name_capacity = 0;
-}

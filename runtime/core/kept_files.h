@@ -42,6 +42,3 @@ const char* kept_files_shared(uint64_t device, uint64_t inode, kept_kind kind);
 // The same for what path names now (its links followed); nullptr also when it names nothing
 // or a character device.
 const char* kept_files_shared_at(const char* path, kept_kind kind);
-
-// Forgets every entry and label (tests).
-void kept_files_clear();
