@@ -9,6 +9,7 @@
 #include "port/mods.h"
 #include "port/settings_reader.h"
 #include "runtime/core/json.h"
+#include "runtime/core/kept_files.h"
 #include "runtime/core/log.h"
 #include "runtime/core/whole_file.h"
 #include "runtime/video/video_options.h"
@@ -75,6 +76,8 @@ void consider_entry(const char* dir, const char* entry) {
     size_t size;
     whole_file_result r = whole_file_read(path, MOD_JSON_MAX_BYTES, &text, &size);
     if (r == WHOLE_FILE_NO_OPEN) return;
+    // Read, whatever it holds: no output of the run replaces a mod's manifest.
+    kept_files_add(path, KEPT_READ, KEPT_ROLE_DATA_MOD_MANIFEST);
     if (r != WHOLE_FILE_OK) {
         port_log("mods: %s: unreadable; ignored", path);
         return;

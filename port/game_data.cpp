@@ -23,6 +23,7 @@
 #include "runtime/core/bytes.h"
 #include "runtime/core/game_view.h"
 #include "runtime/core/json.h"
+#include "runtime/core/kept_files.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "runtime/core/sha.h"
@@ -842,6 +843,7 @@ void manifest_read(const char* path, std::vector<manifest_entry>* out) {
     size_t size;
     user_file_kind kind;
     const whole_file_result read = whole_file_read(path, SIZE_MAX - 1, &text, &size, &kind);
+    if (read == WHOLE_FILE_OK) kept_files_add(path, KEPT_READ, "the game data manifest");
     char refusal[256];
     if (read == WHOLE_FILE_NOT_A_FILE &&
         user_file_refusal(kind, "the path of a game data manifest (JSON)", refusal, sizeof refusal))

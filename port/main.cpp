@@ -20,7 +20,10 @@
 #include "runtime/cd/disc_image.h"
 #include "runtime/core/arena.h"
 #include "runtime/core/build_info.h"
+#include "runtime/core/descriptor_paths.h"
+#include "runtime/core/durable_file.h"
 #include "runtime/core/host.h"
+#include "runtime/core/kept_files.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "runtime/core/reset.h"
@@ -111,12 +114,30 @@ bool screenshots_writable() {
     return true;
 }
 
+// A state is saved at its frame; its path is checked with the other outputs.
+bool states_writable(const port_options& o) {
+    char why[DURABLE_PATH_SIZE + 128];
+    for (int i = 0; i < state_save_count(); i++) {
+        const state_save_request* r = state_save_at(i);
+        if (state_path_check(r->path, why, sizeof why)) continue;
+        if (r->checkpoint)
+            fprintf(stderr, "port: --save-state %s:%s: %s\n", r->checkpoint, r->path, why);
+        else
+            fprintf(stderr, "port: --save-state %ld:%s: %s\n", (long)r->frame, r->path, why);
+        return false;
+    }
+    if (!o.quick_state || state_path_check(o.quick_state, why, sizeof why)) return true;
+    fprintf(stderr, "port: --quick-state %s: %s\n", o.quick_state, why);
+    return false;
+}
+
 // The files the run writes and the debug channel's socket, checked with the options before the
-// disc is read, changing nothing at their paths: a path that cannot be written is refused at
-// once, not after the whole import. False after the refusal's line.
+// disc is read, changing nothing at their paths but temporary files that killed writers left
+// there: a path that cannot be written is refused at once, not after the whole import. False
+// after the refusal's line.
 bool outputs_writable(const port_options& o) {
     return framelog_check(o.log, o.record) && (!o.spu_trace || spu_trace_check(o.spu_trace)) &&
-           (!o.wav || audio_wav_check(o.wav)) && screenshots_writable() &&
+           (!o.wav || audio_wav_check(o.wav)) && screenshots_writable() && states_writable(o) &&
            (!o.debug_socket || debug_socket_path_usable(o.debug_socket));
 }
 
@@ -149,15 +170,26 @@ int start_console(const port_options& o, int32_t refresh) {
     return PORT_OPTIONS_GO_ON;
 }
 
-// Right before the first frame, when nothing can refuse the start any more: the files written
-// as the run goes are opened at their paths, emptied, so that a start refused before (a card in
-// use, a script that is not JSON, a busy debug socket) leaves the last run's files as they
-// were. One whose path went away since its check still ends the start as a bad option.
+// Right before the first frame: the files written as the run goes are opened at their paths and
+// each held against the files the run reads or keeps and the outputs before it (kept_files.h);
+// only when all are held, and nothing can refuse the start any more, are they emptied, so that a
+// start refused before (a card in use, a script that is not JSON, a busy debug socket, a state
+// that does not fit, an output whose path names a kept file by now) leaves the last run's files
+// as they were. One whose path went away since its check, or names a file the run keeps now,
+// still ends the start as a bad option.
 void open_outputs(const port_options& o) {
-    if (!framelog_open() || (o.spu_trace && !spu_trace_open()) || !audio_wav_open(o.window && !o.mute))
+    if (!framelog_hold() || (o.spu_trace && !spu_trace_hold()) || !audio_wav_hold() || !framelog_open() ||
+        (o.spu_trace && !spu_trace_open()) || !audio_wav_open(o.window && !o.mute))
         port_exit(PORT_EXIT_USAGE, "an output cannot be opened");
+    port_outputs_open = 1;
     const port_settings* s = port_settings_get();
     audio_apply_settings(s ? s->mute : 0);
+}
+
+// The program's own file is one the run reads: no output replaces it.
+void keep_program_file() {
+    char program[4096];
+    if (sys_exe_path(program, sizeof program)) kept_files_add(program, KEPT_READ, KEPT_ROLE_PROGRAM);
 }
 
 int mods_enabled(const port_options& o) { return o.script_mods || !o.script; }
@@ -215,6 +247,9 @@ void set_quick_state_path(const port_options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Before the program opens anything: what is open now, the shell set up.
+    descriptors_note_inherited();
+    keep_program_file();
     runtime_set_hooks(&port_hooks);
     // The stop signals are the program's own (stop_signals_install): SDL, started for sound or
     // the window before that, must not turn them into a window's quit event meanwhile.
@@ -229,7 +264,6 @@ int main(int argc, char** argv) {
     }
     int parsed = port_options_parse(argc, argv, &o);
     if (parsed != PORT_OPTIONS_GO_ON) return parsed;
-    if (!run_paths_apart(o)) return PORT_EXIT_USAGE;
     if (o.max_frames_given) port_max_frames = o.max_frames;
     if (o.watchdog_given) port_watchdog_seconds = o.watchdog;
     port_trace = o.trace;
@@ -241,6 +275,8 @@ int main(int argc, char** argv) {
     port_set_pace(pace);
 
     start_mods_and_bindings(o);
+    // After the data mods' scan, whose manifests are files the run reads.
+    if (!run_paths_apart(o) || !crash_dir_usable(o.crash_dir)) return PORT_EXIT_USAGE;
     if (o.print_mods) {
         mods_print_registry(stdout);
         return 0;
@@ -266,6 +302,9 @@ int main(int argc, char** argv) {
     // Until here a stop signal ends the start-up at once: nothing is running that it could lose.
     stop_signals_note();
     port_start();
+    // Whole, before the outputs open: a state that does not fit ends the start with them as they
+    // were.
+    state_load_pending();
     open_outputs(o);
     port_log("start: max-frames %ld, watchdog %d s, %ld Hz", (long)port_max_frames, port_watchdog_seconds,
              (long)port_rate);

@@ -14,10 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "port/data_mods.h"
 #include "port/options.h"
 #include "port/settings_reader.h"
 #include "runtime/cd/disc_image.h"
+#include "runtime/core/descriptor_paths.h"
 #include "runtime/core/host.h"
+#include "runtime/core/kept_files.h"
 #include "runtime/core/same_file.h"
 #include "runtime/core/state_file.h"
 #include "runtime/debug/debug_channel.h"
@@ -51,11 +54,16 @@ bool is_character_device(const char* path) {
 }
 
 // Whether two files the run names may be one: nothing written lands on another file, but a
-// state file may be loaded and saved, one option may be given twice with one path, and any
-// output may go to a terminal.
+// state file may be loaded and saved, one option may be given twice with one path, any output
+// may go to a terminal, and outputs may share a stream the shell set up (/dev/stderr), each
+// written through it line by line as the program's own lines are, whether it is a terminal, a
+// pipe or a file.
 bool may_share(const named_path& a, const named_path& b) {
     if (!is_written(a.use) && !is_written(b.use)) return true;
     if (is_character_device(a.path.c_str())) return true;
+    if (is_output(a.use) && is_output(b.use) && names_inherited_descriptor(a.path.c_str()) &&
+        names_inherited_descriptor(b.path.c_str()))
+        return true;
     if (is_state(a.use) && is_state(b.use)) return true;
     return a.use == OUTPUT && b.use == OUTPUT && a.option == b.option;
 }
@@ -73,6 +81,10 @@ struct path_list {
     // A path the settings file gave where the command line gave none.
     void add_setting(const char* key, const char* path, path_use use) {
         add(key, std::string(key) + " " + path + " (from the settings)", path, use);
+    }
+    // A file the run reads that no option names itself: "PATH (ROLE)".
+    void add_read(const char* option, const std::string& path, const char* role) {
+        add(option, path + " (" + role + ")", path.c_str(), READ);
     }
 };
 
@@ -132,10 +144,22 @@ void add_save_states(path_list& list) {
     }
 }
 
+// The manifests of the data mods the scan found and of the texture packs named, and the
+// program itself: files the run reads, named by no option.
+void add_files_read(path_list& list, const port_options& o) {
+    char program[4096];
+    if (sys_exe_path(program, sizeof program)) list.add_read("", program, KEPT_ROLE_PROGRAM);
+    for (int32_t i = 0; i < data_mods_count(); i++)
+        list.add_read("--mods-dir", std::string(data_mods_at(i)->directory) + "/mod.json", KEPT_ROLE_DATA_MOD_MANIFEST);
+    for (int32_t i = 0; i < o.texture_pack_count; i++)
+        list.add_read("--texture-pack", std::string(o.texture_packs[i]) + "/mod.json", KEPT_ROLE_TEXTURE_PACK_MANIFEST);
+}
+
 // Every file the run names, those it reads first.
 path_list named_paths(const port_options& o) {
     const port_settings* s = port_settings_get();
     path_list list;
+    add_files_read(list, o);
     list.add_option("--config", o.config_path, READ);
     add_disc(list, o, s);
     add_cards(list, o, s);
@@ -158,12 +182,13 @@ path_list named_paths(const port_options& o) {
     return list;
 }
 
-// The kind of a file that is no socket, as the line names it.
+// The kind of a file, as the lines name it.
 const char* kind_of(mode_t mode) {
     if (S_ISREG(mode)) return "a file";
     if (S_ISDIR(mode)) return "a folder";
     if (S_ISLNK(mode)) return "a symbolic link";
     if (S_ISFIFO(mode)) return "a FIFO (a named pipe)";
+    if (S_ISSOCK(mode)) return "a socket";
     return "a device";
 }
 
@@ -172,6 +197,10 @@ const char* kind_of(mode_t mode) {
 bool run_paths_apart(const port_options& o) {
     const path_list list = named_paths(o);
     const std::vector<named_path>& paths = list.paths;
+    // The files the run reads or keeps are held against the outputs again as they are opened:
+    // the lines name them as here.
+    for (const named_path& p : paths)
+        if (!is_output(p.use)) kept_files_name(p.path.c_str(), p.label.c_str());
     for (size_t j = 1; j < paths.size(); j++) {
         for (size_t i = 0; i < j; i++) {
             if (may_share(paths[i], paths[j]) || !paths_name_one_file(paths[i].path.c_str(), paths[j].path.c_str()))
@@ -221,5 +250,13 @@ bool debug_socket_path_usable(const char* path) {
         fprintf(stderr, "port: --debug %s: its folder does not exist\n", path);
     else
         fprintf(stderr, "port: --debug %s: cannot write in its folder: %s\n", path, strerror(errno));
+    return false;
+}
+
+bool crash_dir_usable(const char* dir) {
+    struct stat st;
+    if (!dir || !*dir || stat(dir, &st) != 0 || S_ISDIR(st.st_mode)) return true;
+    fprintf(stderr, "port: --crash-dir %s: %s, not a folder: give the folder for the crash reports\n", dir,
+            kind_of(st.st_mode));
     return false;
 }

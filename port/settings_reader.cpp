@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "port/mods.h"
+#include "runtime/core/kept_files.h"
 #include "runtime/core/log.h"
 #include "runtime/core/whole_file.h"
 #include "runtime/input/bindings.h"
@@ -227,6 +228,7 @@ json_node* parse_file(const char* path) {
     user_file_kind kind;
     whole_file_result r = whole_file_read(path, SIZE_MAX - 1, &text, &size, &kind);
     if (r == WHOLE_FILE_NO_MEMORY) port_fatal("settings: out of memory");
+    if (r == WHOLE_FILE_OK) kept_files_add(path, KEPT_READ, "the settings file");
     if (r == WHOLE_FILE_NO_OPEN) port_settings_error(nullptr, "cannot read: %s", strerror(errno));
     char refusal[256];
     if (r == WHOLE_FILE_NOT_A_FILE &&

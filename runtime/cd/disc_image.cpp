@@ -10,6 +10,7 @@
 #include "runtime/cd/cd_drive.h"
 #include "runtime/core/durable_file.h"
 #include "runtime/core/host.h"
+#include "runtime/core/kept_files.h"
 #include "runtime/core/log.h"
 #include "runtime/core/sha.h"
 #include "runtime/core/user_file.h"
@@ -262,6 +263,21 @@ disc_verdict disc_verify(int fd, const char* image_path, const sys_stat& st, con
     return compared ? DISC_ACCEPTED : DISC_NOT_COMPARED;
 }
 
+namespace {
+
+// The sheet, the image (the file opened, read as the game goes, and what its path names) and the
+// sheet's other tracks: files the run reads, which no output of it replaces.
+void keep_disc_files(const char* path, const char* image, const sys_stat& st) {
+    kept_files_add_open(st.device, st.inode, KEPT_READ, image, "the disc image");
+    kept_files_add(image, KEPT_READ, "the disc image");
+    if (!disc_path_is_cue(path)) return;
+    kept_files_add(path, KEPT_READ, "the disc's .cue sheet");
+    disc_cue_each_file(
+        path, [](const char* track, void*) { kept_files_add(track, KEPT_READ, "a track of the disc"); }, nullptr);
+}
+
+} // namespace
+
 void disc_open(const char* path, int check) { disc_open_as(path, check, accepted_disc); }
 
 void disc_open_as(const char* path, int check, const disc_info& accepted) {
@@ -290,6 +306,7 @@ void disc_open_as(const char* path, int check, const disc_info& accepted) {
         port_fatal("disc: %s: %s", image, refusal);
     const int fd = opened.fd;
     const sys_stat& st = opened.st;
+    keep_disc_files(path, image, st);
     if (st.size % 2352 != 0)
         port_log("disc: warning: %s: %lld bytes is not a whole number of 2352-byte sectors", image, (long long)st.size);
     image_fd = fd;

@@ -223,7 +223,9 @@ durable_result durable_reserve(durable_file* f, off_t size) {
     return fail(f, DURABLE_NO_WRITE);
 }
 
-durable_result durable_commit(durable_file* f) {
+durable_result durable_commit(durable_file* f) { return durable_commit_held(f, nullptr, nullptr); }
+
+durable_result durable_commit_held(durable_file* f, bool (*hold)(const char* path, void* context), void* context) {
     if (!f->out) {
         f->error = EBADF;
         return DURABLE_NO_WRITE;
@@ -239,6 +241,10 @@ durable_result durable_commit(durable_file* f) {
     if (int error = step_fault(DURABLE_STEP_RENAME, f)) {
         errno = error;
         return fail(f, DURABLE_NO_RENAME);
+    }
+    if (hold && hold(f->path, context)) {
+        errno = EEXIST;
+        return fail(f, DURABLE_KEPT);
     }
     if (rename(f->temp, f->path) != 0) return fail(f, DURABLE_NO_RENAME);
     forget(f);

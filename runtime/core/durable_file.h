@@ -18,6 +18,7 @@ enum durable_result : int {
     DURABLE_NO_RENAME, // the temporary file cannot take the file's place
     DURABLE_NO_FOLDER, // the new file is in place, but its folder could not be flushed
     DURABLE_READ_ONLY, // the file has no write permission for anyone: it is kept (error EACCES)
+    DURABLE_KEPT,      // the commit's hold kept the file at path (error EEXIST)
 };
 
 struct durable_file {
@@ -40,6 +41,10 @@ durable_result durable_reserve(durable_file* f, off_t size);
 // Flushes and closes the temporary file, renames it over the file and flushes the folder.
 // Any failure before the file is replaced removes the temporary file.
 durable_result durable_commit(durable_file* f);
+// durable_commit with a look at the file right before the rename: when hold(path, context) is
+// true, the new contents are given up and the file at path stays as it was (DURABLE_KEPT). For
+// an output that must not land on a file the run reads or keeps (output_file.h).
+durable_result durable_commit_held(durable_file* f, bool (*hold)(const char* path, void* context), void* context);
 // Gives the new contents up: the temporary file is closed and removed.
 void durable_discard(durable_file* f);
 // An opened file is known to this process (at most 16 at once) from before its temporary

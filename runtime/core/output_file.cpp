@@ -1,6 +1,7 @@
 // The files a run writes to paths the user names: checked before the run without changing
-// anything, opened without waiting, written at their path as they go or whole under a
-// temporary name, and closed with the reason of a failed write.
+// anything, opened without waiting and held against the files the run keeps before anything is
+// written, written at their path as they go, whole under a temporary name or through a
+// descriptor the shell set up, and closed with the reason of a failed write.
 #include "runtime/core/output_file.h"
 
 #include <fcntl.h>
@@ -10,10 +11,54 @@
 #include <cerrno>
 #include <cstring>
 
+#include "runtime/core/descriptor_paths.h"
 #include "runtime/core/host.h"
+#include "runtime/core/kept_files.h"
 #include "runtime/core/user_file.h"
 
 namespace {
+
+bool is_whole(output_write how) { return how != OUTPUT_AS_IT_GOES; }
+
+kept_kind kind_of(const output_file* o) {
+    if (o->how == OUTPUT_STATE) return KEPT_STATE;
+    return o->inherited ? KEPT_STREAM : KEPT_OUTPUT;
+}
+
+// A descriptor is written through only when the shell opened it for writing; any other is one
+// the program holds or will hold, its own files (the disc, a card) among them.
+bool check_descriptor(int fd, char* why, size_t size) {
+    if (!descriptor_inherited(fd)) {
+        snprintf(why, size,
+                 "descriptor %d was not open when the game started, so it would be one of the game's own files: give "
+                 "the path of a file, or open descriptor %d in the shell (%d>FILE)",
+                 fd, fd, fd);
+        return false;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) {
+        snprintf(why, size,
+                 "descriptor %d is open for reading only: open it for writing in the shell (%d>FILE or %d>>FILE)", fd,
+                 fd, fd);
+        return false;
+    }
+    return true;
+}
+
+// A copy of the descriptor, so that the output's close leaves the shell's stream open: the
+// copy shares its file and its offset, and its O_APPEND as the shell set it.
+bool open_descriptor(output_file* o, int fd, char* why, size_t size) {
+    if (!check_descriptor(fd, why, size)) return false;
+    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    o->stream = copy < 0 ? nullptr : fdopen(copy, "w");
+    if (!o->stream) {
+        snprintf(why, size, "cannot write through descriptor %d: %s", fd, strerror(errno));
+        if (copy >= 0) close(copy);
+        return false;
+    }
+    o->inherited = true;
+    return true;
+}
 
 // A path that exists and is no regular file (its links followed).
 bool names_special_file(const char* path, struct stat* st) { return stat(path, st) == 0 && !S_ISREG(st->st_mode); }
@@ -27,9 +72,10 @@ void say_missing_folder(const char* path, char* why, size_t size) {
         snprintf(why, size, "its folder does not exist");
 }
 
-// The temporary file of a regular or new file; false with the reason in why.
-bool open_durable(durable_file* f, const char* path, char* why, size_t size) {
-    const durable_result opened = durable_open(f, path, 0666);
+// The temporary file of a regular or new file; false with the reason in why. A state's is its
+// owner's alone.
+bool open_durable(durable_file* f, const char* path, output_write how, char* why, size_t size) {
+    const durable_result opened = durable_open(f, path, how == OUTPUT_STATE ? 0600 : 0666);
     if (opened == DURABLE_OK) return true;
     if (opened == DURABLE_READ_ONLY)
         snprintf(why, size, "the file is read-only");
@@ -68,37 +114,75 @@ bool check_in_place(const char* path, char* why, size_t size) {
 bool check_regular(const char* path, output_write how, char* why, size_t size) {
     if (how == OUTPUT_AS_IT_GOES) return check_in_place(path, why, size);
     durable_file f;
-    if (!open_durable(&f, path, why, size)) return false;
+    if (!open_durable(&f, path, how, why, size)) return false;
     durable_discard(&f);
     return true;
 }
 
-// At its path, emptied now; without waiting should a FIFO have taken the file's place.
-FILE* open_in_place(const char* path, char* why, size_t size) {
-    const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+// The file o's stream or descriptor is open on, held against the files the run reads or keeps
+// and the outputs opened before: false with the reason when it is one of them. A file written
+// as it goes is kept itself from now on. A terminal or /dev/null is written by many.
+bool hold(output_file* o, int fd, char* why, size_t size) {
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        snprintf(why, size, "cannot open: %s", strerror(errno));
+        return false;
+    }
+    if (S_ISCHR(st.st_mode)) return true;
+    o->shared = kept_files_shared((uint64_t)st.st_dev, (uint64_t)st.st_ino, kind_of(o));
+    if (o->shared) {
+        output_file_reason(o, EEXIST, why, size);
+        return false;
+    }
+    if (is_whole(o->how)) return true;
+    char label[DURABLE_PATH_SIZE + 64];
+    snprintf(label, sizeof label, "%s %s", o->option, o->path);
+    kept_files_name(o->path, label);
+    kept_files_add_open((uint64_t)st.st_dev, (uint64_t)st.st_ino, kind_of(o), o->path, nullptr);
+    o->kept = true;
+    o->kept_device = (uint64_t)st.st_dev;
+    o->kept_inode = (uint64_t)st.st_ino;
+    return true;
+}
+
+// At its path, without waiting should a FIFO have taken the file's place, and not emptied: a
+// file the run keeps that the path names now (a link made since the check) loses nothing.
+FILE* open_in_place(output_file* o, char* why, size_t size) {
+    const int fd = open(o->path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) {
         if (errno == ENOENT)
-            say_missing_folder(path, why, size);
+            say_missing_folder(o->path, why, size);
         else
             snprintf(why, size, "cannot open: %s", strerror(errno));
         return nullptr;
     }
     const int flags = fcntl(fd, F_GETFL);
-    FILE* f = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "w") : nullptr;
+    const bool ready = hold(o, fd, why, size);
+    FILE* f = ready && flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, "w") : nullptr;
     if (!f) {
-        snprintf(why, size, "cannot open: %s", strerror(errno));
+        if (ready) snprintf(why, size, "cannot open: %s", strerror(errno));
         close(fd);
     }
     return f;
 }
 
+// The commit's look at the path right before the rename.
+bool held_at_rename(const char* path, void* context) {
+    output_file* o = (output_file*)context;
+    o->shared = kept_files_shared_at(path, kind_of(o));
+    return o->shared != nullptr;
+}
+
 } // namespace
 
-bool output_file_prepare(output_file* o, const char* path, output_write how, const char* wanted, char* why,
-                         size_t size) {
+bool output_file_prepare(output_file* o, const char* option, const char* path, output_write how, const char* wanted,
+                         char* why, size_t size) {
     *o = output_file{};
+    o->option = option;
     o->path = path;
     o->how = how;
+    const int fd = descriptor_named(path);
+    if (fd >= 0) return open_descriptor(o, fd, why, size);
     struct stat st;
     if (!names_special_file(path, &st)) return check_regular(path, how, why, size);
     const user_file special = user_file_open_write_special(path);
@@ -114,17 +198,47 @@ bool output_file_prepare(output_file* o, const char* path, output_write how, con
 
 bool output_file_open(output_file* o, char* why, size_t size) {
     o->error = 0;
-    if (o->special) return o->stream != nullptr;
-    if (o->how == OUTPUT_AS_IT_GOES) {
-        o->stream = open_in_place(o->path, why, size);
-        return o->stream != nullptr;
+    o->at_close = false;
+    o->shared = nullptr;
+    if (o->special || o->inherited) {
+        if (!o->stream) return false;
+        // The program's own lines share the stream, as may other outputs: whole lines each.
+        if (o->inherited) stream_set_buffer(o->stream);
+        o->opened = hold(o, fileno(o->stream), why, size);
+        if (o->opened) return true;
+        fclose(o->stream);
+        o->stream = nullptr;
+        return false;
     }
-    if (!open_durable(&o->file, o->path, why, size)) return false;
-    o->stream = o->file.out;
-    return true;
+    if (o->how == OUTPUT_AS_IT_GOES) {
+        o->stream = open_in_place(o, why, size);
+    } else if (open_durable(&o->file, o->path, o->how, why, size)) {
+        o->stream = o->file.out;
+    }
+    o->opened = o->stream != nullptr;
+    return o->opened;
+}
+
+bool output_file_empty(output_file* o, char* why, size_t size) {
+    struct stat st;
+    if (!o->opened || o->special || o->inherited || o->how != OUTPUT_AS_IT_GOES) return true;
+    if (fstat(fileno(o->stream), &st) == 0 && (!S_ISREG(st.st_mode) || ftruncate(fileno(o->stream), 0) == 0))
+        return true;
+    snprintf(why, size, "cannot empty it: %s", strerror(errno));
+    return false;
+}
+
+void output_file_say(const output_file* o, const char* head, const char* why) {
+    if (o->shared)
+        fprintf(stderr, "port: %s %s and %s name one file: give %s another path\n", o->option, o->path, o->shared,
+                o->option);
+    else
+        fprintf(stderr, "port: %s: %s\n", head, why);
 }
 
 bool output_file_check(const char* path, output_write how, const char* wanted, char* why, size_t size) {
+    const int fd = descriptor_named(path);
+    if (fd >= 0) return check_descriptor(fd, why, size);
     struct stat st;
     if (!names_special_file(path, &st)) return check_regular(path, how, why, size);
     if (!S_ISDIR(st.st_mode)) return true;
@@ -132,7 +246,9 @@ bool output_file_check(const char* path, output_write how, const char* wanted, c
     return false;
 }
 
-bool output_file_rewritable(const output_file* o) { return o->stream && !o->special && o->how == OUTPUT_AS_IT_GOES; }
+bool output_file_rewritable(const output_file* o) {
+    return o->stream && !o->special && !o->inherited && o->how == OUTPUT_AS_IT_GOES;
+}
 
 void output_file_failed(output_file* o) {
     if (!o->error) o->error = errno ? errno : EIO;
@@ -142,19 +258,32 @@ int output_file_close(output_file* o) {
     FILE* f = o->stream;
     if (!f) return o->error;
     o->stream = nullptr;
+    o->opened = false;
     if (fflush(f) != 0)
         output_file_failed(o);
     else if (ferror(f) && !o->error)
         o->error = EIO; // a failed write that its writer did not note: its errno is gone
-    if (o->special || o->how == OUTPUT_AS_IT_GOES) {
-        if (fclose(f) != 0) output_file_failed(o);
+    if (o->special || o->inherited || o->how == OUTPUT_AS_IT_GOES) {
+        if (fclose(f) != 0 && !o->error) {
+            o->at_close = true;
+            output_file_failed(o);
+        }
+        if (o->kept) kept_files_closed(o->kept_device, o->kept_inode, o->path);
+        o->kept = false;
         return o->error;
     }
     if (o->error) {
         durable_discard(&o->file);
         return o->error;
     }
-    const durable_result closed = durable_commit(&o->file);
+    const durable_result closed = durable_commit_held(&o->file, held_at_rename, o);
     // A folder that could not be flushed holds the whole file all the same.
     return closed == DURABLE_OK || closed == DURABLE_NO_FOLDER ? 0 : o->file.error;
+}
+
+void output_file_reason(const output_file* o, int error, char* out, size_t size) {
+    if (o->shared)
+        snprintf(out, size, "it names the same file as %s: that file is kept as it was", o->shared);
+    else
+        snprintf(out, size, "%s", strerror(error));
 }

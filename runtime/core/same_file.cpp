@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "runtime/core/descriptor_paths.h"
 #include "runtime/core/durable_file.h"
 #include "runtime/core/host.h"
 
@@ -32,6 +33,12 @@ bool same_file(const char* a, const char* b) {
 } // namespace
 
 bool paths_name_one_file(const char* a, const char* b) {
+    // A descriptor's entry leads to its file itself, which its name may not (a pipe, a file
+    // removed since): compared by what it names now, it has no temporary file.
+    if (descriptor_named(a) >= 0 || descriptor_named(b) >= 0) {
+        struct stat sa, sb;
+        return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    }
     char final_a[DURABLE_PATH_SIZE], final_b[DURABLE_PATH_SIZE];
     if (durable_final_path(a, final_a, sizeof final_a)) a = final_a;
     if (durable_final_path(b, final_b, sizeof final_b)) b = final_b;

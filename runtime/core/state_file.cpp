@@ -18,7 +18,9 @@
 #include "runtime/core/fibers.h"
 #include "runtime/core/hooks.h"
 #include "runtime/core/host.h"
+#include "runtime/core/kept_files.h"
 #include "runtime/core/log.h"
+#include "runtime/core/output_file.h"
 #include "runtime/core/overlay.h"
 #include "runtime/core/reset.h"
 #include "runtime/core/sha.h"
@@ -65,6 +67,9 @@ int quick_save_requested;
 int read_pending;
 state_stream loading; // a state read and checked, waiting to be loaded
 uint8_t* loaded_low;  // where the loaded stack region begins
+int resume_pending;   // a state is loaded whole: port_run resumes it
+uint64_t resume_guard; // its thread's stack-protector guard
+const char* const wanted = "the path of a file to save the state to";
 
 struct stack_copy {
     uint8_t* bytes;
@@ -213,6 +218,20 @@ bool quick_slot_usable(const char* what) {
     return true;
 }
 
+// The state read is put in place whole: every block, then the resume point checked, so that a
+// state that does not fit this build ends the run before anything of it runs.
+void load_whole(int64_t started) {
+    read_pending = 0;
+    state_header header;
+    state_blocks(&loading, &header);
+    check_resume_context(&loading);
+    port_log("state: frame %ld loaded from %s (%.1f ms)", (long)port_frames, loading.path,
+             (double)(clock_ns() - started) / 1e6);
+    release_loading();
+    resume_guard = header.guard;
+    resume_pending = 1;
+}
+
 int64_t header_frames(const state_stream* s) {
     state_header h;
     memcpy(&h, s->data + 15, sizeof h);
@@ -286,14 +305,19 @@ int state_save(const char* path, char* error, uint32_t error_size) {
     state_header header;
     state_header_fill(&header);
     state_blocks(&s, &header);
-    // The file holds the stack and its guard value: a new one is for its owner only.
-    durable_file f;
-    durable_result written = durable_write(&f, path, s.data, s.length, 0600);
+    output_file f;
+    char why[DURABLE_PATH_SIZE + 128];
+    bool saved = output_file_prepare(&f, "--save-state", path, OUTPUT_STATE, wanted, why, sizeof why) &&
+                 output_file_open(&f, why, sizeof why);
+    if (saved) {
+        if (fwrite(s.data, 1, s.length, f.stream) != s.length) output_file_failed(&f);
+        const int closed = output_file_close(&f);
+        if (closed) output_file_reason(&f, closed, why, sizeof why);
+        saved = closed == 0;
+    }
     free(s.data);
-    // A folder that could not be flushed holds the whole new file all the same.
-    if (written != DURABLE_OK && written != DURABLE_NO_FOLDER) {
-        snprintf(error, error_size, "%s: cannot write: %s", path,
-                 written == DURABLE_READ_ONLY ? "the file is read-only" : strerror(f.error));
+    if (!saved) {
+        snprintf(error, error_size, "%s: cannot write: %s", path, why);
         return 0;
     }
     port_log("state: frame %ld saved to %s (%zu KB, %.1f ms; on fiber %d)", (long)port_frames, path, s.length / 1024,
@@ -304,6 +328,8 @@ int state_save(const char* path, char* error, uint32_t error_size) {
 int state_read_file(const char* path, char* error, uint32_t error_size) {
     release_loading();
     if (!read_state_file(path, &loading)) return fail_text(error, error_size, "%s: cannot read", path);
+    // No output lands on a state loaded but a state saved.
+    kept_files_add(path, KEPT_STATE, "a state loaded");
     loading.loading = 1;
     loading.path = path;
     if (loading.length < STATE_FILE_MIN || loading.data[0] != 6 || memcmp(loading.data + 1, "header", 6) != 0) {
@@ -334,30 +360,25 @@ void state_read_load_file() {
     if (!load_path || read_pending) return;
     char error[4400];
     if (!state_read_file(load_path, error, sizeof error)) port_fatal("state: %s", error);
+    load_path = nullptr;
     read_pending = 1;
+}
+
+void state_load_pending() {
+    if (read_pending) load_whole(clock_ns());
 }
 
 void port_run() {
     port_stack_move_end(nullptr); // after a long jump back to main
 
-    if (!load_path && !read_pending) {
+    // A load asked for while the game ran (the quick slot, the debug channel).
+    state_load_pending();
+    if (!resume_pending) {
         if (states_on) port_run_on_game_stack();
         game_main();
         return;
     }
-    int64_t started = clock_ns();
-    if (!read_pending) {
-        char error[4400];
-        if (!state_read_file(load_path, error, sizeof error)) port_fatal("state: %s", error);
-    }
-    load_path = nullptr;
-    read_pending = 0;
-    state_header header;
-    state_blocks(&loading, &header);
-    check_resume_context(&loading);
-    port_log("state: frame %ld loaded from %s (%.1f ms)", (long)port_frames, loading.path,
-             (double)(clock_ns() - started) / 1e6);
-    release_loading();
+    resume_pending = 0;
     uint8_t* start;
     size_t size;
     running_stack(&start, &size);
@@ -365,7 +386,7 @@ void port_run() {
     // that the state resumes into) writes the loaded state, not the stack from before the load.
     take_stack_copy(loaded_low, start + size);
     port_stack_move_begin(nullptr, start, size);
-    port_savestate_resume(port_savestate_ctx, header.guard);
+    port_savestate_resume(port_savestate_ctx, resume_guard);
 }
 
 int state_parse_save_option(const char* text) {
@@ -398,7 +419,13 @@ void state_saves_reset() {
     save_count = 0;
 }
 
+int state_path_check(const char* path, char* why, size_t size) {
+    return output_file_check(path, OUTPUT_STATE, wanted, why, size);
+}
+
 void state_report_unsaved() {
+    // A start refused before its first frame says nothing of its outputs.
+    if (!port_outputs_open) return;
     for (int i = 0; i < save_count; i++)
         if (!saves[i].done) port_log("state: %s: not saved: its frame or checkpoint never came", saves[i].path);
 }

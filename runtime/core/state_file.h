@@ -46,15 +46,27 @@ void state_header_fill(state_header* out);
 void state_binary_sha1(char out[41]);
 // Every block in the file's fixed order, both ways; the header block goes through header.
 void state_blocks(state_stream* s, state_header* header);
-// Builds the state from this vsync's stack copy and writes it (through a temporary file).
+// Builds the state from this vsync's stack copy and writes it as an output (output_file.h):
+// through a temporary file, held right before its rename against the files the run reads or
+// keeps, which it replaces none of but the state loaded.
 int state_save(const char* path, char* error, uint32_t error_size);
+// Checks a path that a state will be saved to, with the other outputs before the disc is read
+// (output_file_check): 1, or 0 with the reason in why. A temporary file that a save killed
+// before its rename left there is removed.
+int state_path_check(const char* path, char* why, size_t size);
 // Reads a file into the loading stream and checks its header against this run's.
 int state_read_file(const char* path, char* error, uint32_t error_size);
 
-// Reads and checks the "--load-state" file now, before the run's outputs are opened, for
-// port_run to load; fatal when it cannot be loaded ("state: PATH: saved by another binary ...").
+// Reads and checks the "--load-state" file's header now, for state_load_pending; fatal when it
+// cannot be loaded ("state: PATH: saved by another binary ...").
 void state_read_load_file();
-// Loads a pending state and resumes it, or starts the game.
+// Loads a state read and checked whole now, every block in place and its resume point checked,
+// for port_run to resume: at the start before the run's outputs are opened (after port_start,
+// whose check of the game's data at startup it would upset). Fatal at the first thing of it that
+// does not fit this build ("state PATH: ends inside block port_savestate_ctx (truncated)").
+void state_load_pending();
+// Resumes the state loaded whole, or loads and resumes one asked for during the run, or starts
+// the game.
 void port_run();
 [[noreturn]] void port_call_game_main();
 [[noreturn]] void port_run_on_game_stack();

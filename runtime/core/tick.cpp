@@ -30,6 +30,7 @@ int64_t port_max_frames = 600;
 int port_trace;
 int port_script_active;
 int port_window_open;
+int port_outputs_open;
 
 namespace {
 

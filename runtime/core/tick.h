@@ -11,6 +11,8 @@ extern int64_t port_max_frames;       // frame cap, 600 at start; 0 means none
 extern int port_trace;                // the port's own trace lines
 extern int port_script_active;        // an input script is loaded
 extern int port_window_open;          // a window (and so pacing and hotkeys) is in use
+extern int port_outputs_open;         // the run's outputs are open and its frames come: a start
+                                      // refused before says nothing of them at its exit
 
 void port_vsync_tick();
 void port_start();

@@ -146,7 +146,7 @@ void write_input(FILE* f, const framelog_input& e) {
 }
 
 void write_record(int status, const char* reason) {
-    char why[256];
+    char why[DURABLE_PATH_SIZE + 128];
     if (!output_file_open(&record_output, why, sizeof why)) {
         port_log("framelog: --record %s: cannot write: %s", record_path, why);
         return;
@@ -167,8 +167,11 @@ void write_record(int status, const char* reason) {
     fputs("\n}\n", f);
     // The writes above leave errno as the last failed one set it.
     if (ferror(f)) output_file_failed(&record_output);
-    if (int error = output_file_close(&record_output))
-        port_log("framelog: --record %s: write error: %s", record_path, strerror(error));
+    if (int error = output_file_close(&record_output)) {
+        output_file_reason(&record_output, error, why, sizeof why);
+        port_log("framelog: --record %s: %s: %s", record_path, record_output.shared ? "not written" : "write error",
+                 why);
+    }
 }
 
 // A count from the file must fit in what is left of it before anything is allocated.
@@ -250,12 +253,12 @@ bool framelog_check(const char* log, const char* record) {
     char why[256];
     log_path = log;
     record_path = record;
-    if (log && !output_file_prepare(&log_output, log, OUTPUT_AS_IT_GOES, "the path of a file to write the frame log to",
-                                    why, sizeof why)) {
+    if (log && !output_file_prepare(&log_output, "--log", log, OUTPUT_AS_IT_GOES,
+                                    "the path of a file to write the frame log to", why, sizeof why)) {
         fprintf(stderr, "port: --log %s: %s\n", log, why);
         return false;
     }
-    if (record && !output_file_prepare(&record_output, record, OUTPUT_WHOLE,
+    if (record && !output_file_prepare(&record_output, "--record", record, OUTPUT_WHOLE,
                                        "the path of a file to write the run record to", why, sizeof why)) {
         fprintf(stderr, "port: --record %s: %s\n", record, why);
         return false;
@@ -263,11 +266,21 @@ bool framelog_check(const char* log, const char* record) {
     return true;
 }
 
+bool framelog_hold() {
+    if (!log_path || log_output.opened) return true;
+    char why[DURABLE_PATH_SIZE + 128], head[DURABLE_PATH_SIZE + 16];
+    if (output_file_open(&log_output, why, sizeof why)) return true;
+    snprintf(head, sizeof head, "--log %s", log_path);
+    output_file_say(&log_output, head, why);
+    return false;
+}
+
 bool framelog_open() {
     opened = !log_path;
     if (opened) return true;
+    if (!framelog_hold()) return false;
     char why[256];
-    if (!output_file_open(&log_output, why, sizeof why)) {
+    if (!output_file_empty(&log_output, why, sizeof why)) {
         fprintf(stderr, "port: --log %s: %s\n", log_path, why);
         return false;
     }

@@ -10,10 +10,15 @@ struct state_stream;
 // nothing at either path: false when a path cannot be written, after the option error's line on
 // stderr ("port: --log PATH: its folder does not exist").
 bool framelog_check(const char* log_path, const char* record_path);
-// Right before the first frame, when nothing can refuse the start any more: the log is opened at
-// its path, emptied, and written line by line as the run goes, so that what was written stays
-// at any end of the run; the record is written whole at the orderly exit. False after the line
-// on stderr when the log cannot be opened now. Before it, an exit writes neither file.
+// Right before the first frame: the log is opened at its path and held against the files the
+// run reads or keeps (output_file.h), not emptied yet. False after the line on stderr when it
+// cannot be opened now, or names such a file.
+bool framelog_hold();
+// Once every output is held, when nothing can refuse the start any more: the log (held first
+// when it is not yet) is emptied and written line by line as the run goes, so that what was
+// written stays at any end of the run; the record is written whole at the orderly exit. False
+// after the line on stderr when the log cannot be opened or emptied now. Before it, an exit
+// writes neither file.
 bool framelog_open();
 void framelog_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void framelog_frame();

@@ -14,6 +14,7 @@
 
 #include "runtime/core/arena.h"
 #include "runtime/core/game_view.h"
+#include "runtime/core/kept_files.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "runtime/core/reset.h"
@@ -271,6 +272,7 @@ void script_load(const char* path) {
     char* text;
     user_file_kind kind;
     const whole_file_result read = whole_file_read(path, SIZE_MAX - 1, &text, &length, &kind);
+    if (read == WHOLE_FILE_OK) kept_files_add(path, KEPT_READ, "the input script");
     char refusal[256];
     if (user_file_refusal(kind, "the path of an input script (JSON)", refusal, sizeof refusal)) {
         free(text);

@@ -17,6 +17,7 @@
 #include "runtime/core/durable_file.h"
 #include "runtime/core/file_lock.h"
 #include "runtime/core/host.h"
+#include "runtime/core/kept_files.h"
 #include "runtime/core/log.h"
 #include "runtime/core/user_file.h"
 #include "runtime/memcard/card_fs.h"
@@ -315,6 +316,11 @@ bool memcard_open(int slot, const char* path) {
             cardfs_attach_card(slot, nullptr, nullptr);
             return false;
         }
+        // A file the run keeps, at its path whatever file each save puts there: no output of
+        // the run replaces it.
+        char role[32];
+        snprintf(role, sizeof role, "memory card %d", shown);
+        kept_files_add(path, KEPT_READ, role);
         if (opened == CARD_OPENED) {
             h->lock = fd;
             int error = 0;

@@ -169,18 +169,23 @@ void set_muted() {
 
 const char* ratio_text(int32_t state) { return state > 0 ? "1.002" : (state < 0 ? "0.998" : "1"); }
 
-// At the exit: a fault here is one line of the run's end, not a second fatal error. A pipe's
-// header cannot be rewritten, and needs not be: it named the largest size.
+// At the exit: a fault here is one line of the run's end, not a second fatal error, that says
+// which step failed. A pipe's header cannot be rewritten, and needs not be: it named the largest
+// size.
 void finish_wav() {
     if (!out.wav) return;
-    int error = 0;
-    if (output_file_rewritable(&out.wav_file) && !rewrite_header()) error = errno ? errno : EIO;
+    int header_error = 0;
+    if (output_file_rewritable(&out.wav_file) && !rewrite_header()) header_error = errno ? errno : EIO;
     out.wav = nullptr;
     const int closed = output_file_close(&out.wav_file);
     if (out.wav_failed) return;
-    if (!error) error = closed;
-    if (error) {
-        port_log("audio: --wav %s: cannot finish the header: %s", out.wav_file.path, strerror(error));
+    if (header_error) {
+        port_log("audio: --wav %s: cannot finish the header: %s", out.wav_file.path, strerror(header_error));
+        return;
+    }
+    if (closed) {
+        port_log("audio: --wav %s: %s: %s", out.wav_file.path,
+                 out.wav_file.at_close ? "cannot close it" : "cannot write its last bytes", strerror(closed));
         return;
     }
     port_log("audio: --wav %s: %lld vsyncs, %llu frames (%.2f s)", out.wav_file.path, (long long)out.vsyncs,
@@ -272,10 +277,19 @@ void audio_log_stats(const char* label, const audio_queue_stats* s) {
 
 bool audio_wav_check(const char* wav_path) {
     char why[256];
-    if (output_file_prepare(&out.wav_file, wav_path, OUTPUT_AS_IT_GOES, "the path of a file to write the WAV to", why,
-                            sizeof why))
+    if (output_file_prepare(&out.wav_file, "--wav", wav_path, OUTPUT_AS_IT_GOES,
+                            "the path of a file to write the WAV to", why, sizeof why))
         return true;
     fprintf(stderr, "port: audio: --wav %s: cannot open: %s\n", wav_path, why);
+    return false;
+}
+
+bool audio_wav_hold() {
+    if (!out.wav_file.path || out.wav_file.opened) return true;
+    char why[DURABLE_PATH_SIZE + 128], head[DURABLE_PATH_SIZE + 32];
+    if (output_file_open(&out.wav_file, why, sizeof why)) return true;
+    snprintf(head, sizeof head, "audio: --wav %s: cannot open", out.wav_file.path);
+    output_file_say(&out.wav_file, head, why);
     return false;
 }
 
@@ -283,7 +297,8 @@ bool audio_wav_open(int open_device) {
     out.rate = port_rate <= 0 ? 50 : (port_rate > AUDIO_RATE_HZ ? AUDIO_RATE_HZ : port_rate);
     if (out.wav_file.path) {
         char why[256];
-        if (!output_file_open(&out.wav_file, why, sizeof why)) {
+        if (!audio_wav_hold()) return false;
+        if (!output_file_empty(&out.wav_file, why, sizeof why)) {
             fprintf(stderr, "port: audio: --wav %s: cannot open: %s\n", out.wav_file.path, why);
             return false;
         }

@@ -34,8 +34,12 @@ constexpr uint64_t AUDIO_WAV_MAX_DATA = 4294967259ull;
 // False when it cannot be written, after the line on stderr ("port: audio: --wav PATH: cannot
 // open: its folder does not exist").
 bool audio_wav_check(const char* wav_path);
-// Right before the first frame: sets the rate; opens the checked WAV, if any, at its path,
-// emptied, and writes its header; with open_device, opens the device. A WAV in a regular file
+// Right before the first frame: opens the checked WAV, if any, at its path and holds it against
+// the files the run reads or keeps (output_file.h), not emptied yet. False after the line on
+// stderr when it cannot be opened now, or names such a file.
+bool audio_wav_hold();
+// Once every output is held: sets the rate; empties the checked WAV, if any (held first when it
+// is not yet), and writes its header; with open_device, opens the device. A WAV in a regular file
 // has its header rewritten with the frames written after every vsync, so that whatever ends
 // the run the file is a WAV of what was written; a pipe's header names the largest size (its
 // reader takes the data to its end). False after the line on stderr when the WAV cannot be

@@ -100,16 +100,26 @@ void stop_tracing() {
 
 bool spu_trace_check(const char* path) {
     char why[256];
-    if (output_file_prepare(&trace, path, OUTPUT_AS_IT_GOES, "the path of a file to write the SPU trace to", why,
-                            sizeof why))
+    if (output_file_prepare(&trace, "--spu-trace", path, OUTPUT_AS_IT_GOES,
+                            "the path of a file to write the SPU trace to", why, sizeof why))
         return true;
     fprintf(stderr, "port: --spu-trace %s: cannot write it: %s\n", path, why);
     return false;
 }
 
+bool spu_trace_hold() {
+    if (trace.opened) return true;
+    char why[DURABLE_PATH_SIZE + 128], head[DURABLE_PATH_SIZE + 32];
+    if (output_file_open(&trace, why, sizeof why)) return true;
+    snprintf(head, sizeof head, "--spu-trace %s: cannot write it", trace.path);
+    output_file_say(&trace, head, why);
+    return false;
+}
+
 bool spu_trace_open() {
+    if (!spu_trace_hold()) return false;
     char why[256];
-    if (!output_file_open(&trace, why, sizeof why)) {
+    if (!output_file_empty(&trace, why, sizeof why)) {
         fprintf(stderr, "port: --spu-trace %s: cannot write it: %s\n", trace.path, why);
         return false;
     }

@@ -17,6 +17,7 @@
 #include "runtime/core/clock.h"
 #include "runtime/core/host.h"
 #include "runtime/core/json.h"
+#include "runtime/core/kept_files.h"
 #include "runtime/core/log.h"
 #include "runtime/core/whole_file.h"
 #include "runtime/gpu/gpu_state.h"
@@ -290,6 +291,8 @@ void list_entry(pack_listing* l, const char* path, const char* name, int depth) 
     texture_pack_name n;
     switch (texture_pack_name_parse(name, &n)) {
     case PACK_NAME_OK:
+        // Read when it is first drawn: no output of the run replaces it meanwhile.
+        kept_files_add(path, KEPT_READ, "a texture pack's image");
         file_add(path, l->pack, &n);
         l->indexed++;
         return;
@@ -426,6 +429,7 @@ int texture_packs_load(const char* dir) {
         port_log("texture packs: %s: no mod.json; ignored", dir);
         return 0;
     }
+    kept_files_add(mod_json, KEPT_READ, KEPT_ROLE_TEXTURE_PACK_MANIFEST);
     char err[256];
     json_node* root = port_json_parse(text, size, err, sizeof err);
     free(text);

@@ -14,9 +14,9 @@ const char* const wanted = "the path of a file to write the screenshot to";
 } // namespace
 
 int ppm_write(const char* path, const uint32_t* pixels, int width, int height, char* why, size_t why_size) {
-    char reason[256];
+    char reason[DURABLE_PATH_SIZE + 128];
     output_file o;
-    if (!output_file_prepare(&o, path, OUTPUT_WHOLE, wanted, reason, sizeof reason) ||
+    if (!output_file_prepare(&o, "--screenshot", path, OUTPUT_WHOLE, wanted, reason, sizeof reason) ||
         !output_file_open(&o, reason, sizeof reason)) {
         if (why) snprintf(why, why_size, "%s", reason);
         return 0;
@@ -40,7 +40,7 @@ int ppm_write(const char* path, const uint32_t* pixels, int width, int height, c
     }
     if (!ok) output_file_failed(&o);
     const int error = output_file_close(&o);
-    if (error && why) snprintf(why, why_size, "%s", strerror(error));
+    if (error && why) output_file_reason(&o, error, why, why_size);
     return error == 0;
 }
 

@@ -442,8 +442,9 @@ void window_report() {
 namespace {
 
 // At the end of the run: each screenshot whose frame never came, which would else be missing
-// without a word.
+// without a word. A start refused before its first frame says nothing of its outputs.
 void screenshots_report_unwritten() {
+    if (!port_outputs_open) return;
     for (int i = 0; i < video_st.screenshots_used; i++) {
         const screenshot_request& r = video_st.screenshots[i];
         if (!r.written) port_log("screenshot: frame %ld never came: %s not written", (long)r.frame, r.path);

@@ -12,9 +12,14 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <climits>
+#include <cstdlib>
+
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -287,10 +292,18 @@ TEST(Outputs, AnOutputOverAFileTheRunReadsOrKeepsOrAnotherOutputIsRefused) {
     const std::string with_cards = dir + "/with-cards.json", script = dir + "/script.json";
     const std::string hard = dir + "/hard.json", to_game = dir + "/link.bin", state = dir + "/run.state";
     const std::string manifest = dir + "/manifest.json", x = dir + "/x";
+    const std::string mods = dir + "/mods", mod_manifest = mods + "/mypack/mod.json";
+    char program[PATH_MAX];
+    ASSERT_NE(realpath(QLM_GAME_BINARY, program), nullptr);
     write_bytes(card, 128 * 1024);
     write_bytes(game, 300 * 1024);
     write_bytes(track, 4 * 2352);
     write_bytes(state, 1000);
+    ASSERT_EQ(mkdir(mods.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((mods + "/mypack").c_str(), 0755), 0);
+    std::ofstream(mod_manifest) << "{\"schema\": 1, \"id\": \"mypack\", \"kind\": \"data\", \"textures\": {}}\n";
+    const std::vector<uint8_t> manifest_before = read_file_bytes(mod_manifest);
+    const std::vector<uint8_t> program_before = read_file_bytes(program);
     std::ofstream(cue) << "FILE \"game.bin\" BINARY\n  TRACK 01 MODE2/2352\n    INDEX 01 00:00:00\n"
                           "FILE \"track02.bin\" BINARY\n  TRACK 02 AUDIO\n    INDEX 01 00:00:00\n";
     std::ofstream(settings) << "{\"schema\": 1, \"memcard1\": null, \"memcard2\": null}\n";
@@ -341,6 +354,12 @@ TEST(Outputs, AnOutputOverAFileTheRunReadsOrKeepsOrAnotherOutputIsRefused) {
          "port: --log " + x + ".lock and --debug " + x + " (its lock file " + x + ".lock)" + apart},
         {"both card slots on one file", {"--memcard1", card, "--memcard2", dir + "/./card.mcd"},
          "port: --memcard1 " + card + " and --memcard2 " + dir + "/./card.mcd" + apart},
+        {"the frame log over a data mod's manifest", {"--mods-dir", mods, "--log", mod_manifest},
+         "port: --log " + mod_manifest + " and " + mod_manifest +
+             " (a data mod's manifest) name one file: give --log another path"},
+        {"the run record over the program itself", {"--record", QLM_GAME_BINARY},
+         std::string("port: --record ") + QLM_GAME_BINARY + " and " + program +
+             " (the program itself) name one file: give --record another path"},
     };
     const auto before = digests_in(dir);
     for (const auto& r : rows) {
@@ -355,6 +374,8 @@ TEST(Outputs, AnOutputOverAFileTheRunReadsOrKeepsOrAnotherOutputIsRefused) {
         EXPECT_EQ(digests_in(dir), before) << "every file as it was, and no new one";
         EXPECT_EQ(names_in_folder(crash_dir), std::vector<std::string>{}) << "no crash report";
     }
+    EXPECT_TRUE(read_file_bytes(mod_manifest) == manifest_before) << "the next start finds the data mod";
+    EXPECT_TRUE(read_file_bytes(program) == program_before);
 }
 
 // A state file both loaded and saved, and one option repeated on one path, are what the user
@@ -377,6 +398,359 @@ TEST(Outputs, AStateLoadedAndSavedAndARepeatedOptionShareAFile) {
     EXPECT_FALSE(read_file_bytes(state) == first) << "saved over the state it loaded";
 }
 
+// ---- outputs named by a descriptor: the program's own, or a stream the shell set up
+
+// The game program started by a shell with the redirections given after its arguments
+// ("3<card.mcd", "2>>err.txt"), as a user types them.
+program_run run_in_shell(const std::string& redirections, const std::vector<std::string>& args) {
+    std::vector<std::string> shell = {"-c", "exec \"$0\" \"$@\" " + redirections, QLM_GAME_BINARY};
+    shell.insert(shell.end(), args.begin(), args.end());
+    return run_program_within(HANG_SECONDS, "/bin/sh", shell);
+}
+
+// A descriptor the shell did not open is one the program holds or will hold: a path that names
+// it (/dev/fd/3, /proc/self/fd/3, a link to either) is refused with the other bad options,
+// before the disc and the cards are opened, whose descriptor it would be. One the shell opened
+// for reading only cannot take an output; one open on a file the run keeps is that file.
+TEST(Outputs, AnOutputOnADescriptorThatTheShellDidNotOpenForWritingIsRefused) {
+    const std::string dir = make_scratch_dir(), crash_dir = make_scratch_dir();
+    const std::string card = dir + "/card.mcd", game = dir + "/game.bin", notes = dir + "/notes.txt";
+    const std::string to_fd = make_scratch_dir() + "/to-fd";
+    write_bytes(card, 128 * 1024);
+    write_bytes(game, 300 * 1024);
+    std::ofstream(notes) << "the user's notes\n";
+    ASSERT_EQ(symlink("/dev/fd/4", to_fd.c_str()), 0);
+    const auto not_open = [](int fd) {
+        const std::string n = std::to_string(fd);
+        return "descriptor " + n + " was not open when the game started, so it would be one of the game's own files: "
+               "give the path of a file, or open descriptor " + n + " in the shell (" + n + ">FILE)";
+    };
+    const struct {
+        const char* shows;
+        std::string redirections;
+        std::vector<std::string> args;
+        std::string line;
+    } rows[] = {
+        {"the WAV on the descriptor the card would have", "3>&-", {"--memcard1", card, "--wav", "/proc/self/fd/3"},
+         "port: audio: --wav /proc/self/fd/3: cannot open: " + not_open(3)},
+        {"the frame log on the descriptor the card would have", "3>&-",
+         {"--memcard1", card, "--log", "/proc/self/fd/3"}, "port: --log /proc/self/fd/3: " + not_open(3)},
+        {"the SPU trace on the descriptor the disc would have", "3>&-", {"--disc", game, "--spu-trace", "/dev/fd/3"},
+         "port: --spu-trace /dev/fd/3: cannot write it: " + not_open(3)},
+        {"a state on the descriptor the card would have", "3>&-", {"--memcard1", card, "--save-state", "20:/dev/fd/3"},
+         "port: --save-state 20:/dev/fd/3: " + not_open(3)},
+        {"the run record through a link to a descriptor", "4>&-", {"--memcard1", card, "--record", to_fd},
+         "port: --record " + to_fd + ": " + not_open(4)},
+        {"the frame log on a descriptor open for reading", "3<'" + notes + "'", {"--log", "/dev/fd/3"},
+         "port: --log /dev/fd/3: descriptor 3 is open for reading only: open it for writing in the shell (3>FILE or "
+         "3>>FILE)"},
+        {"the WAV on a descriptor the shell opened on the card", "3<>'" + card + "'",
+         {"--memcard1", card, "--wav", "/dev/fd/3"},
+         "port: --wav /dev/fd/3 and --memcard1 " + card + " name one file: give --wav another path"},
+    };
+    const auto before = digests_in(dir);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.shows);
+        std::vector<std::string> args = r.args;
+        args.insert(args.end(), {"--crash-dir", crash_dir, "--max-frames", "10"});
+        if (r.args[0] != "--memcard1") args.insert(args.end(), {"--memcard1", "none"});
+        args.insert(args.end(), {"--memcard2", "none"});
+        const program_run run = run_in_shell(r.redirections, args);
+        ASSERT_FALSE(run.hung) << run.err;
+        EXPECT_EQ(run.exit_status, 64) << run.err;
+        EXPECT_TRUE(has_line(run.err, r.line)) << r.line << "\nin\n" << run.err;
+        EXPECT_EQ(run.err.find("disc:"), std::string::npos) << "the disc is not read\n" << run.err;
+        EXPECT_EQ(digests_in(dir), before) << "the card, the disc and the notes byte for byte";
+        EXPECT_EQ(names_in_folder(crash_dir), std::vector<std::string>{}) << "no crash report";
+    }
+}
+
+// Whether a text is whole lines, each one of the run's: the game's own, a comment ("# quilmo
+// port frame log 1"), the frame log's (a letter and a space), the SPU trace's (its frame) or
+// the run record's. A line cut by another's write starts otherwise.
+bool whole_lines_of_the_run(const std::string& text, std::string* first_bad) {
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        if (end == std::string::npos) break;
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
+        const bool game = line.rfind("port: ", 0) == 0 || line.rfind("# ", 0) == 0;
+        const bool log =
+            line.size() > 2 && std::string("FSMXLICR").find(line[0]) != std::string::npos && line[1] == ' ';
+        const bool trace = line.size() > 2 && isdigit((unsigned char)line[0]) && line.find(' ') != std::string::npos &&
+                           line.find_first_not_of("0123456789") == line.find(' ');
+        const bool record = line == "{" || line == "}" || line.rfind(" \"", 0) == 0 || line.rfind("  {", 0) == 0 ||
+                            line.rfind(" ]", 0) == 0;
+        if (!game && !log && !trace && !record) {
+            *first_bad = line;
+            return false;
+        }
+    }
+    if (at == text.size()) return true;
+    *first_bad = text.substr(at) + " (no line end)";
+    return false;
+}
+
+// An output on a stream the shell set up (2>>, >>, 4>) is written through that stream: the
+// file keeps what it held, is appended to where the shell appends, and is never emptied nor
+// renamed over; the game's own lines and the output's stay whole lines, one after another.
+TEST(Outputs, AnOutputOnAStreamTheShellSetUpIsWrittenThroughIt) {
+    const std::string dir = make_scratch_dir();
+    const struct {
+        const char* shows;
+        std::string redirections; // FILE stands for the stream's file
+        std::vector<std::string> args;
+        std::vector<std::string> lines; // whole lines the file holds after the earlier one
+    } rows[] = {
+        {"the frame log on standard error, appended to a file", "2>>FILE", {"--log", "/dev/stderr"},
+         {"# quilmo port frame log 1 (port/README.md)", "F 1 st 0 fl 0 map 0x0 prims 0 hash 811c9dc5",
+          "X 3 status 0 frame cap", "port: exit 0 after 3 frame(s): frame cap"}},
+        {"the run record on standard output, appended to a file", ">>FILE", {"--record", "/dev/stdout"},
+         {"{", " \"runner\": \"port\",", " \"status\": 0,", "}"}},
+        {"the frame log, the SPU trace and the run record on one descriptor", "4>>FILE",
+         {"--log", "/dev/fd/4", "--spu-trace", "/proc/self/fd/4", "--record", "/dev/fd/4"},
+         {"# quilmo port frame log 1 (port/README.md)", "# quilmo spu trace v1", "# 1 call SsInit()",
+          "X 3 status 0 frame cap", " \"reason\": \"frame cap\","}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.shows);
+        const std::string file = dir + "/stream.txt";
+        std::ofstream(file) << "an earlier line\n";
+        struct stat before;
+        ASSERT_EQ(stat(file.c_str(), &before), 0);
+        std::string redirections = r.redirections;
+        redirections.replace(redirections.find("FILE"), 4, "'" + file + "'");
+        std::vector<std::string> args = r.args;
+        args.insert(args.end(), {"--memcard1", "none", "--memcard2", "none", "--crash-dir", dir, "--max-frames", "3"});
+        const program_run run = run_in_shell(redirections, args);
+        ASSERT_FALSE(run.hung) << run.err;
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        const std::string text = read_text(file);
+        EXPECT_EQ(text.rfind("an earlier line\n", 0), 0u) << text.substr(0, 300);
+        for (const std::string& line : r.lines) EXPECT_TRUE(has_line(text, line)) << line << "\nin\n" << text;
+        std::string bad;
+        EXPECT_TRUE(whole_lines_of_the_run(text.substr(16), &bad)) << "a line cut or mixed: " << bad;
+        struct stat after;
+        ASSERT_EQ(stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "written through the stream, not renamed over it";
+        EXPECT_EQ(temporary_files(dir), std::vector<std::string>{});
+    }
+}
+
+// How a stream's reader finds a run's standard output.
+enum stream_kind : int { INTO_A_FILE, INTO_A_PIPE, ONTO_A_TERMINAL };
+
+// Runs the game with its standard output into a file (appended), a pipe or a terminal (a
+// pseudo-terminal's), its standard error into err; what came out.
+program_run run_with_output(stream_kind kind, const std::vector<std::string>& args, const std::string& err) {
+    program_run run;
+    const std::string dir = make_scratch_dir(), file = dir + "/out.txt";
+    int reader = -1, writer = -1;
+    if (kind == INTO_A_PIPE) {
+        int ends[2];
+        if (pipe2(ends, O_CLOEXEC) != 0) return run;
+        reader = ends[0];
+        writer = ends[1];
+    } else if (kind == ONTO_A_TERMINAL) {
+        reader = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (reader < 0 || grantpt(reader) != 0 || unlockpt(reader) != 0) return run;
+        writer = open(ptsname(reader), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        // Raw, so that what the game writes reads back as it is, without carriage returns.
+        termios raw;
+        if (writer < 0 || tcgetattr(writer, &raw) != 0) return run;
+        cfmakeraw(&raw);
+        if (tcsetattr(writer, TCSANOW, &raw) != 0) return run;
+    } else {
+        writer = open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    }
+    if (writer < 0) return run;
+    const bool terminal = kind == ONTO_A_TERMINAL;
+    std::vector<std::string> words = {QLM_GAME_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int error = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (error < 0 || dup2(writer, 1) < 0 || dup2(error, 2) < 0) _exit(126);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    // A pipe ends when the game's end closes. A terminal's master may lose what the game wrote
+    // last once its side closes: the test keeps that side open, and the game's output ends with
+    // the run record's last line, or with nothing more after the game has ended.
+    if (!terminal) close(writer);
+    int status = 0;
+    bool ended = false;
+    char buffer[4096];
+    if (reader >= 0 && !terminal)
+        for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) run.out.append(buffer, (size_t)n);
+    while (reader >= 0 && terminal &&
+           !(run.out.size() >= 3 && run.out.compare(run.out.size() - 3, 3, "\n}\n") == 0)) {
+        pollfd ready = {reader, POLLIN, 0};
+        if (poll(&ready, 1, ended ? (int)(HANG_SECONDS * 1000) : 100) > 0) {
+            const ssize_t n = read(reader, buffer, sizeof buffer);
+            if (n <= 0) break;
+            run.out.append(buffer, (size_t)n);
+        } else if (ended) {
+            break;
+        } else {
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+        }
+    }
+    if (reader >= 0) close(reader);
+    if (terminal) close(writer);
+    if (!ended && pid > 0) ended = waitpid(pid, &status, 0) == pid;
+    if (ended && WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
+    if (kind == INTO_A_FILE) run.out = read_text(file);
+    run.err = read_text(err);
+    return run;
+}
+
+// Two outputs on one stream get one answer whatever the stream is: each is written through it,
+// line by line, as the game's own lines on standard error are, and the run goes on. Before, a
+// pipe or a file was refused and a terminal ran.
+TEST(Outputs, TwoOutputsOnOneStreamAreWrittenAlikeToAFileAPipeAndATerminal) {
+    const std::string dir = make_scratch_dir();
+    for (const stream_kind kind : {INTO_A_FILE, INTO_A_PIPE, ONTO_A_TERMINAL}) {
+        SCOPED_TRACE(kind == INTO_A_FILE ? "a file" : kind == INTO_A_PIPE ? "a pipe" : "a terminal");
+        const program_run run =
+            run_with_output(kind,
+                            {"--log", "/dev/stdout", "--record", "/dev/stdout", "--memcard1", "none", "--memcard2",
+                             "none", "--crash-dir", dir, "--max-frames", "3"},
+                            dir + "/err.txt");
+        EXPECT_EQ(run.exit_status, 0) << run.err;
+        EXPECT_EQ(run.out.rfind("# quilmo port frame log 1 (port/README.md)\nF 1 st ", 0), 0u) << run.out;
+        EXPECT_NE(run.out.find("\nX 3 status 0 frame cap\n{\n \"runner\": \"port\",\n"), std::string::npos)
+            << "the log's last line, then the record\n" << run.out;
+        std::string bad;
+        EXPECT_TRUE(whole_lines_of_the_run(run.out, &bad)) << "a line cut or mixed: " << bad;
+    }
+}
+
+// ---- a path that names a file the run keeps by the time it is opened
+
+// The line a game shows while it waits for the lock of dir, held by another program, to create
+// its missing memory card 2 at card there.
+std::string card2_folder_waiting_line(const std::string& card, const std::string& dir) {
+    return "port: memcard 2: " + card + " is missing: waiting up to 5 seconds for the lock of its folder " + dir +
+           ", which another program holds, to create it";
+}
+
+// The check of the paths comes before the disc and the cards; the outputs are opened right
+// before the first frame. Another process that makes an output's path a link, or a hard link, to
+// a card between the two (the test, while the game waits for the lock of its second card's
+// folder) gains nothing: each output is held against the files the run reads or keeps once it is
+// opened, and none is emptied before all are held, so that an earlier run's log opened before
+// the one refused stays too. So is one on a texture pack's image, which only the opening knows.
+TEST(Outputs, APathMadeALinkToAKeptFileAfterItsCheckIsRefusedAtItsOpening) {
+    const std::string dir = make_scratch_dir(), held = make_scratch_dir(), crash_dir = make_scratch_dir();
+    const std::string card = dir + "/card.mcd", out = dir + "/out", card2 = held + "/card2.mcd";
+    const std::string pack = dir + "/pack", image = pack + "/textures/0123456789abcdef-15bpp-16x16.png";
+    const std::string log = dir + "/frames.log";
+    write_bytes(card, 128 * 1024);
+    std::ofstream(log) << "# quilmo port frame log 1 (port/README.md)\nX 9 status 0 frame cap\n";
+    ASSERT_EQ(mkdir(pack.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir((pack + "/textures").c_str(), 0755), 0);
+    std::ofstream(pack + "/mod.json") << "{\"schema\": 1, \"id\": \"pack\", \"kind\": \"data\", \"textures\": {}}\n";
+    write_bytes(image, 600);
+    const std::vector<uint8_t> image_before = read_file_bytes(image);
+    enum swap : int { NONE, LINK, HARD_LINK };
+    const struct {
+        const char* shows;
+        std::vector<std::string> args;
+        swap made;
+        std::string line;
+    } rows[] = {
+        {"the frame log's path made a link to card 1", {"--log", out}, LINK,
+         "port: --log " + out + " and --memcard1 " + card + " name one file: give --log another path"},
+        {"the WAV's path made a hard link of card 1, after the frame log", {"--log", log, "--wav", out}, HARD_LINK,
+         "port: --wav " + out + " and --memcard1 " + card + " name one file: give --wav another path"},
+        {"the SPU trace on a texture pack's image, after the frame log",
+         {"--log", log, "--texture-pack", pack, "--spu-trace", image}, NONE,
+         "port: --spu-trace " + image + " and " + image +
+             " (a texture pack's image) name one file: give --spu-trace another path"},
+    };
+    const auto before = digests_in(dir);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.shows);
+        held_folder_lock folder(held);
+        ASSERT_TRUE(folder.held()) << folder.why_not();
+        std::vector<std::string> args = r.args;
+        args.insert(args.end(), {"--memcard1", card, "--memcard2", card2, "--crash-dir", crash_dir});
+        debugged_program p(QLM_GAME_BINARY, args, {});
+        ASSERT_TRUE(p.shows_while_running(card2_folder_waiting_line(card2, held))) << p.log();
+        const std::string swapped = out + ".new";
+        if (r.made != NONE) {
+            ASSERT_EQ(r.made == LINK ? symlink(card.c_str(), swapped.c_str()) : link(card.c_str(), swapped.c_str()), 0);
+            ASSERT_EQ(rename(swapped.c_str(), out.c_str()), 0);
+        }
+        folder.release();
+        // A game that went on would wait at its first frame for a client: told to quit, it ends.
+        const int fd = p.connect_client();
+        if (fd >= 0) send_text(fd, "{\"op\": \"quit\", \"status\": 0}\n");
+        EXPECT_EQ(p.wait_exit(), 64) << p.log();
+        if (fd >= 0) close(fd);
+        EXPECT_TRUE(has_line(p.log(), r.line)) << r.line << "\nin\n" << p.log();
+        EXPECT_TRUE(has_line(p.log(), "port: exit 64 after 0 frame(s): an output cannot be opened")) << p.log();
+        unlink(out.c_str());
+        EXPECT_EQ(digests_in(dir), before) << "card 1 and the earlier log byte for byte";
+        EXPECT_TRUE(read_file_bytes(image) == image_before) << "the image byte for byte";
+        EXPECT_EQ(names_in_folder(crash_dir), std::vector<std::string>{}) << "no crash report";
+        unlink(card2.c_str());
+    }
+}
+
+// A file replaced whole (the run record at the exit, a screenshot or a state at its frame) is
+// held against the files the run reads or keeps again right before its rename: a path that
+// another process made a link, or a hard link, to card 1 while the game ran keeps the card as it
+// was, with the output's own line.
+TEST(Outputs, AFileReplacedWholeIsHeldAgainstTheKeptFilesRightBeforeItsRename) {
+    const std::string dir = make_scratch_dir(), crash_dir = make_scratch_dir();
+    const std::string card = dir + "/card.mcd", out = dir + "/out";
+    write_bytes(card, 128 * 1024);
+    const std::string kept = " it names the same file as --memcard1 " + card + ": that file is kept as it was";
+    enum swap : int { LINK, HARD_LINK };
+    const struct {
+        const char* shows;
+        std::vector<std::string> args;
+        swap made;
+        const char* requests; // the last one ends a game that went on
+        int status;
+        std::string line;
+    } rows[] = {
+        {"the run record's path made a hard link of the card", {"--record", out}, HARD_LINK,
+         R"({"op": "quit", "status": 0})", 0, "port: framelog: --record " + out + ": not written:" + kept},
+        {"a screenshot's path made a link to the card", {"--screenshot", "3:" + out}, LINK,
+         R"({"op": "step", "frames": 5})" "\n" R"({"op": "quit", "status": 0})", 1,
+         "port: fatal: screenshot: cannot write " + out + ":" + kept},
+        {"a state's path made a hard link of the card", {"--save-state", "3:" + out}, HARD_LINK,
+         R"({"op": "step", "frames": 5})" "\n" R"({"op": "quit", "status": 0})", 1,
+         "port: fatal: state: " + out + ": cannot write:" + kept},
+    };
+    const auto before = digests_in(dir);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.shows);
+        std::vector<std::string> args = r.args;
+        args.insert(args.end(), {"--memcard1", card, "--memcard2", "none", "--crash-dir", crash_dir});
+        debugged_program p(QLM_STANDIN_BINARY, args, {});
+        const int fd = p.connect_client();
+        ASSERT_GE(fd, 0) << p.log();
+        const std::string swapped = out + ".new";
+        ASSERT_EQ(r.made == LINK ? symlink(card.c_str(), swapped.c_str()) : link(card.c_str(), swapped.c_str()), 0);
+        ASSERT_EQ(rename(swapped.c_str(), out.c_str()), 0);
+        send_text(fd, std::string(r.requests) + "\n");
+        EXPECT_EQ(p.wait_exit(), r.status) << p.log();
+        close(fd);
+        EXPECT_TRUE(has_line(p.log(), r.line)) << r.line << "\nin\n" << p.log();
+        unlink(out.c_str());
+        EXPECT_EQ(digests_in(dir), before) << "the card byte for byte, and no temporary file";
+    }
+}
+
 // ---- a start refused before its first frame
 
 // The files of an earlier run at the paths of this run's outputs.
@@ -395,12 +769,35 @@ struct earlier_outputs {
     }
 };
 
+// A state of this build saved at frame 3, and two made from it that are not whole: one cut
+// short after its header, one whose second block is renamed.
+struct broken_states {
+    std::string dir = make_scratch_dir();
+    std::string cut = dir + "/cut.state", renamed = dir + "/renamed.state";
+    broken_states() {
+        const std::string good = dir + "/good.state";
+        const program_run saved = run_program_within(
+            HANG_SECONDS, QLM_GAME_BINARY, game_args(dir, {"--save-state", "3:" + good, "--save-state-exit"}));
+        EXPECT_EQ(saved.exit_status, 0) << saved.err;
+        const std::vector<uint8_t> bytes = read_file_bytes(good);
+        std::string state(bytes.begin(), bytes.end());
+        std::ofstream(cut, std::ios::binary) << state.substr(0, state.size() / 2);
+        const size_t tag = state.find("port_frames");
+        EXPECT_NE(tag, std::string::npos);
+        if (tag != std::string::npos) state.replace(tag, 11, "port_framez");
+        std::ofstream(renamed, std::ios::binary) << state;
+    }
+};
+
 // Whatever ends a start before its first frame leaves every output of the earlier run byte for
-// byte: they are opened only when nothing can refuse the start any more.
+// byte: they are opened only when nothing can refuse the start any more, a state loaded whole
+// before. A run that never started says nothing of the screenshots and states it would have
+// written.
 TEST(Outputs, ARefusedStartLeavesTheEarlierRunsOutputsAsTheyWere) {
     const std::string dir = make_scratch_dir();
     const std::string small_card = dir + "/small.mcd", not_json = dir + "/script.json", file = dir + "/file";
     const std::string not_a_state = dir + "/junk.state", busy = dir + "/busy.sock";
+    const broken_states states;
     write_bytes(small_card, 1000);
     std::ofstream(not_json) << "not JSON\n";
     std::ofstream(file) << "a file\n";
@@ -433,6 +830,11 @@ TEST(Outputs, ARefusedStartLeavesTheEarlierRunsOutputsAsTheyWere) {
         {"a script that is not JSON", {"--script", not_json}, 1, "port: fatal: script " + not_json + ": "},
         {"a state that is not one", {"--load-state", not_a_state}, 1,
          "port: fatal: state: " + not_a_state + ": not a state file"},
+        {"a state cut short after its header", {"--load-state", states.cut}, 1,
+         "port: fatal: state " + states.cut + ": ends inside block "},
+        {"a state with a renamed block", {"--load-state", states.renamed}, 1,
+         "port: fatal: state " + states.renamed + ": block port_framez where port_frames was expected: not a state "
+         "of this build"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.shows);
@@ -441,14 +843,16 @@ TEST(Outputs, ARefusedStartLeavesTheEarlierRunsOutputsAsTheyWere) {
         const auto before = digests_in(earlier.dir);
         std::vector<std::string> args = earlier.args();
         args.insert(args.end(), r.args.begin(), r.args.end());
-        args.insert(args.end(), {"--crash-dir", crash_dir, "--max-frames", "10"});
+        args.insert(args.end(), {"--crash-dir", crash_dir, "--max-frames", "10", "--screenshot",
+                                 "5:" + earlier.dir + "/shot.ppm", "--save-state", "7:" + earlier.dir + "/at7.state"});
         if (r.args[0] != "--memcard1") args.insert(args.end(), {"--memcard1", "none"});
         args.insert(args.end(), {"--memcard2", "none"});
         const program_run run = run_program_within(HANG_SECONDS, QLM_GAME_BINARY, args);
         ASSERT_FALSE(run.hung) << run.err;
         EXPECT_EQ(run.exit_status, r.status) << run.err;
         EXPECT_NE(("\n" + run.err).find("\n" + r.line), std::string::npos) << r.line << "\nin\n" << run.err;
-        EXPECT_EQ(digests_in(earlier.dir), before) << "every earlier output byte for byte\n" << run.err;
+        EXPECT_EQ(digests_in(earlier.dir), before) << "every earlier output byte for byte, no new file\n" << run.err;
+        EXPECT_EQ(count_lines_containing(run.err, "never came"), 0) << run.err;
         EXPECT_EQ(names_in_folder(crash_dir).size(), r.status == 64 ? 0u : 1u) << "a crash report for a fatal error only";
     }
     close(listener);

@@ -126,8 +126,9 @@ TEST_F(UserPaths, TheDiscScriptAndManifestThatAreNoFileAreFatal) {
     }
 }
 
-// The files the run writes (--log, --record, --wav, --spu-trace, and the screenshots' paths)
-// and the debug channel's socket are checked with the options, before the disc is read: a disc
+// The files the run writes (--log, --record, --wav, --spu-trace, the screenshots' and the
+// states' paths), the debug channel's socket and the crash reports' folder are checked with the
+// options, before the disc is read: a disc
 // that is a FIFO would otherwise end the run first, with its own line. A refusal is a bad
 // option's: status 64 and no crash report.
 TEST_F(UserPaths, AnOutputThatCannotBeWrittenIsRefusedBeforeTheDisc) {
@@ -209,6 +210,12 @@ TEST_F(UserPaths, AnOutputThatCannotBeWrittenIsRefusedBeforeTheDisc) {
                     64,
                     "port: screenshot: cannot write " + dir + "/none/a.ppm: its folder does not exist"});
     EXPECT_EQ(names_in_folder(folder), std::vector<std::string>{}) << "none of them, nor their temporary files";
+    // The crash reports' folder, which a fatal error would write in, is a bad option too.
+    const program_run crash_dir = expect_refused(
+        {"a crash folder that is a file", {"--crash-dir", read_only, "--disc", disc_fifo}, 64,
+         "port: --crash-dir " + read_only + ": a file, not a folder: give the folder for the crash reports"});
+    EXPECT_EQ(crash_dir.err.find("disc:"), std::string::npos) << "the disc is not read\n" << crash_dir.err;
+    EXPECT_EQ(count_lines_containing(crash_dir.err, "port: crash report: "), 0) << crash_dir.err;
     // A device takes the lines as a terminal would.
     program_run run = run_program_within(HANG_SECONDS, QLM_GAME_BINARY, {"--log", "/dev/null", "--max-frames", "2"});
     EXPECT_FALSE(run.hung) << run.err;

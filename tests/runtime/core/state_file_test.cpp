@@ -5,6 +5,8 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -280,26 +282,66 @@ void expect_one_failed_save(const program_run& r, const std::string& path, const
     EXPECT_EQ(count_lines_containing(r.err, "not saved"), 0) << r.err;
 }
 
-TEST_F(state_run, ASaveThatCannotBeWrittenIsFatalAndLeavesNoTemporaryFile) {
-    std::string path = dir + "/missing/s.state";
-    expect_one_failed_save(run({"--save-state", "5:" + path}), path, "No such file or directory");
-
-    // A directory in the way: the temporary file was written and must be gone again.
-    std::string blocked = dir + "/blocked";
+// A path that a state cannot be saved to is a bad option, checked with the other outputs before
+// the game starts: status 64, no crash report, nothing left at the path.
+TEST_F(state_run, ASavePathThatCannotBeWrittenIsRefusedAtTheStart) {
+    const std::string missing = dir + "/missing/s.state", blocked = dir + "/blocked";
     ASSERT_EQ(mkdir(blocked.c_str(), 0755), 0);
-    ASSERT_EQ(mkdir((blocked + "/inner").c_str(), 0755), 0);
-    expect_one_failed_save(run({"--save-state", "5:" + blocked}), blocked, "Is a directory");
+    const struct {
+        const char* shows;
+        std::vector<std::string> args;
+        std::string line;
+    } rows[] = {
+        {"a save in a missing folder", {"--save-state", "5:" + missing},
+         "port: --save-state 5:" + missing + ": its folder does not exist"},
+        {"a save at a checkpoint onto a folder", {"--save-state", "entry:" + blocked},
+         "port: --save-state entry:" + blocked +
+             ": a folder, not a file: give the path of a file to save the state to"},
+        {"the quick slot in a missing folder", {"--quick-state", missing},
+         "port: --quick-state " + missing + ": its folder does not exist"},
+    };
+    for (const auto& r : rows) {
+        program_run refused = run(r.args);
+        EXPECT_EQ(refused.exit_status, 64) << r.shows << "\n" << refused.err;
+        EXPECT_TRUE(has_line(refused.err, r.line)) << r.shows << "\n" << refused.err;
+        EXPECT_EQ(count_lines_containing(refused.err, "crash report"), 0) << r.shows << "\n" << refused.err;
+        EXPECT_EQ(count_lines_containing(refused.err, "not saved"), 0) << r.shows << "\n" << refused.err;
+    }
     EXPECT_EQ(files_named_like(dir, ".tmp"), 0);
 }
 
-// A file made read-only is kept, as a card or the settings file is, and the line says so.
+// A file made read-only is kept, as a card or the settings file is, and the start says so.
 TEST_F(state_run, ASaveOverAReadOnlyFileSaysItIsReadOnly) {
     const std::string path = dir + "/s.state";
     write_file(path, "kept");
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
-    expect_one_failed_save(run({"--save-state", "5:" + path}), path, "the file is read-only");
+    program_run refused = run({"--save-state", "5:" + path});
+    EXPECT_EQ(refused.exit_status, 64) << refused.err;
+    EXPECT_TRUE(has_line(refused.err, "port: --save-state 5:" + path + ": the file is read-only")) << refused.err;
     EXPECT_EQ(read_file(path), "kept");
     EXPECT_EQ(files_named_like(dir, ".tmp"), 0);
+}
+
+// A save killed before its rename leaves its temporary file (a whole state's size) beside the
+// path; the next start that names the path removes it, as for the other outputs, whether or not
+// its save comes. One of a process that still runs is kept.
+TEST_F(state_run, AStartThatNamesASavesPathRemovesTheTemporaryFileAKilledSaveLeft) {
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    for (const char* option : {"--save-state", "--quick-state"}) {
+        const std::string path = dir + "/s.state", left = path + ".tmp" + std::to_string(gone);
+        const std::string running = path + ".tmp" + std::to_string(getpid());
+        write_file(left, std::string(4096, 'x'));
+        write_file(running, "a save of a running process");
+        const std::string named = std::string(option) == "--save-state" ? "100:" + path : path;
+        program_run r = run({option, named, "--max-frames", "2"});
+        EXPECT_EQ(r.exit_status, 0) << option << "\n" << r.err;
+        EXPECT_EQ(access(left.c_str(), F_OK), -1) << option << ": " << left << " is removed";
+        EXPECT_EQ(read_file(running), "a save of a running process") << option;
+        remove(running.c_str());
+    }
 }
 
 // The whole state in its place is saved, even where its folder cannot be flushed afterwards.
