@@ -7,6 +7,7 @@
 
 #include "launcher/game_exit.h"
 #include "launcher/launcher_log.h"
+#include "runtime/core/printable.h"
 #include "settings/paths.h"
 
 namespace kestrune {
@@ -252,7 +253,9 @@ void GameProcess::read_output() {
 }
 
 void GameProcess::end_line() {
-    if (starts_with(line, kCrashReportPrefix)) crash_report_path = line.substr(SDL_strlen(kCrashReportPrefix));
+    // The game writes the path as one readable line (a folder's name may hold any bytes).
+    if (starts_with(line, kCrashReportPrefix))
+        crash_report_path = printable_decode(std::string_view(line).substr(SDL_strlen(kCrashReportPrefix)));
     else if (version.empty() && starts_with(line, kVersionPrefix)) version = line.substr(SDL_strlen(kVersionPrefix));
     lines.push_back(std::move(line));
     line.clear();

@@ -19,6 +19,7 @@
 #include "runtime/core/host.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
+#include "runtime/core/printable.h"
 #include "runtime/core/tick.h"
 #include "runtime/debug/input_script.h"
 #include "runtime/psyq/pads.h"
@@ -268,11 +269,14 @@ int create_report_file() {
     return -1;
 }
 
+// One line as the log's are (printable.h), which a launcher reads the path back from; safe in a
+// signal handler: nothing is allocated.
 void announce_report_path() {
-    char line[sizeof report_path + 32];
+    static char shown[4 * sizeof report_path];
+    static char line[sizeof shown + 32];
     uint32_t n = 0;
     append_bounded(line, &n, sizeof line, "port: crash report: ");
-    append_bounded(line, &n, sizeof line, report_path);
+    append_bounded(line, &n, sizeof line, printable_into(report_path, shown, sizeof shown));
     append_bounded(line, &n, sizeof line, "\n");
     write_all(2, line, n);
 }

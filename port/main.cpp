@@ -102,7 +102,7 @@ void start_logging(const port_options& o) {
 bool screenshot_writable(const char* what, const char* path) {
     char why[256];
     if (ppm_path_check(path, why, sizeof why)) return true;
-    fprintf(stderr, "port: %s: cannot write %s: %s\n", what, path, why);
+    port_log("%s: cannot write %s: %s", what, path, why);
     return false;
 }
 
@@ -121,13 +121,13 @@ bool states_writable(const port_options& o) {
         const state_save_request* r = state_save_at(i);
         if (state_path_check(r->path, why, sizeof why)) continue;
         if (r->checkpoint)
-            fprintf(stderr, "port: --save-state %s:%s: %s\n", r->checkpoint, r->path, why);
+            port_log("--save-state %s:%s: %s", r->checkpoint, r->path, why);
         else
-            fprintf(stderr, "port: --save-state %ld:%s: %s\n", (long)r->frame, r->path, why);
+            port_log("--save-state %ld:%s: %s", (long)r->frame, r->path, why);
         return false;
     }
     if (!o.quick_state || state_path_check(o.quick_state, why, sizeof why)) return true;
-    fprintf(stderr, "port: --quick-state %s: %s\n", o.quick_state, why);
+    port_log("--quick-state %s: %s", o.quick_state, why);
     return false;
 }
 
@@ -148,7 +148,7 @@ bool outputs_writable(const port_options& o) {
 // with its report's status.
 int start_console(const port_options& o, int32_t refresh) {
     if (o.cd_speed && !cd_speed_set(o.cd_speed)) {
-        fprintf(stderr, "port: --cd-speed: unknown speed %s (realistic or instant)\n", o.cd_speed);
+        port_log("--cd-speed: unknown speed %s (realistic or instant)", o.cd_speed);
         return PORT_EXIT_USAGE;
     }
     if (!o.print_game_data && !outputs_writable(o)) return PORT_EXIT_USAGE;

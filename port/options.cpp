@@ -53,7 +53,7 @@ int apply_refresh(port_options* o, const char* arg, const char*) {
     if (!option_number(arg, "--refresh", 50, 60, REFRESH_RANGE, &hz))
         return PORT_EXIT_USAGE;
     if (hz != 50 && hz != 60) {
-        fprintf(stderr, "port: --refresh: %s\n", REFRESH_RANGE);
+        port_log("--refresh: %s", REFRESH_RANGE);
         return PORT_EXIT_USAGE;
     }
     o->refresh = (int32_t)hz;
@@ -133,7 +133,7 @@ int apply_input_test(port_options* o, const char*, const char*) {
 
 int apply_screenshot(port_options* o, const char* arg, const char*) {
     if (!screenshot_option(arg)) {
-        fprintf(stderr, "port: --screenshot: FRAME:PATH (FRAME >= 1; at most 64): %s\n", arg);
+        port_log("--screenshot: FRAME:PATH (FRAME >= 1; at most 64): %s", arg);
         return PORT_EXIT_USAGE;
     }
     o->screenshot_given = 1;
@@ -160,7 +160,7 @@ int apply_internal_scale(port_options* o, const char* arg, const char*) {
 
 int apply_gpu_screenshot(port_options* o, const char* arg, const char*) {
     if (!gpu_screenshot_option(arg)) {
-        fprintf(stderr, "port: --gpu-screenshot: FRAME[@WxH]:PATH (FRAME >= 1; at most 64): %s\n", arg);
+        port_log("--gpu-screenshot: FRAME[@WxH]:PATH (FRAME >= 1; at most 64): %s", arg);
         return PORT_EXIT_USAGE;
     }
     o->gpu_screenshot_given = 1;
@@ -181,7 +181,7 @@ int apply_subpixel(port_options* o, const char* arg, const char*) {
 int apply_filter(port_options* o, const char* arg, const char*) {
     char err[FILTER_MESSAGE_MAX + 1];
     if (!filter_option(arg, &o->filter_3d, err, sizeof err)) {
-        fprintf(stderr, "port: --filter: %s\n", err);
+        port_log("--filter: %s", err);
         return PORT_EXIT_USAGE;
     }
     o->filter_given = 1;
@@ -190,7 +190,7 @@ int apply_filter(port_options* o, const char* arg, const char*) {
 
 int apply_texture_pack(port_options* o, const char* arg, const char*) {
     if (o->texture_pack_count == PORT_TEXTURE_PACKS_MAX) {
-        fprintf(stderr, "port: --texture-pack: at most %d\n", (int)PORT_TEXTURE_PACKS_MAX);
+        port_log("--texture-pack: at most %d", (int)PORT_TEXTURE_PACKS_MAX);
         return PORT_EXIT_USAGE;
     }
     o->texture_packs[o->texture_pack_count++] = arg;
@@ -199,7 +199,7 @@ int apply_texture_pack(port_options* o, const char* arg, const char*) {
 
 int apply_save_state(port_options*, const char* arg, const char*) {
     if (!state_parse_save_option(arg)) {
-        fprintf(stderr, "port: --save-state: FRAME:FILE or CHECKPOINT:FILE (at most 16): %s\n", arg);
+        port_log("--save-state: FRAME:FILE or CHECKPOINT:FILE (at most 16): %s", arg);
         return PORT_EXIT_USAGE;
     }
     return PORT_OPTIONS_GO_ON;
@@ -439,7 +439,7 @@ int port_options_finish_filters(port_options* o) {
         return 0;
     char err[FILTER_MESSAGE_MAX + 1];
     if (!filter_option(o->filter_2d_text, &o->filter_2d, err, sizeof err)) {
-        fprintf(stderr, "port: --filter-2d: %s\n", err);
+        port_log("--filter-2d: %s", err);
         return PORT_EXIT_USAGE;
     }
     return 0;
@@ -448,19 +448,19 @@ int port_options_finish_filters(port_options* o) {
 bool option_number(const char* text, const char* name, int64_t low, int64_t high, const char* range, int64_t* out) {
     // An empty value is a mistake, not 0: an unset shell variable would turn the frame cap off.
     if (*text == '\0') {
-        fprintf(stderr, "port: %s: the value is empty (a number is expected)\n", name);
+        port_log("%s: the value is empty (a number is expected)", name);
         return false;
     }
     char* end;
     errno = 0;
     long long value = strtoll(text, &end, 0);
     if (end == text || *end != '\0') {
-        fprintf(stderr, "port: %s: not a number: %s\n", name, text);
+        port_log("%s: not a number: %s", name, text);
         return false;
     }
     // Beyond 64 bits (ERANGE) lies outside every range too.
     if (errno != 0 || value < low || value > high) {
-        fprintf(stderr, "port: %s: %s\n", name, range);
+        port_log("%s: %s", name, range);
         return false;
     }
     *out = value;

@@ -21,6 +21,7 @@
 #include "runtime/core/descriptor_paths.h"
 #include "runtime/core/host.h"
 #include "runtime/core/kept_files.h"
+#include "runtime/core/log.h"
 #include "runtime/core/same_file.h"
 #include "runtime/core/state_file.h"
 #include "runtime/debug/debug_channel.h"
@@ -210,11 +211,11 @@ bool run_paths_apart(const port_options& o) {
             const named_path& first = later_writes ? paths[j] : paths[i];
             const named_path& second = later_writes ? paths[i] : paths[j];
             if (is_output(first.use) && !is_output(second.use))
-                fprintf(stderr, "port: %s and %s name one file: give %s another path\n", first.label.c_str(),
-                        second.label.c_str(), first.option.c_str());
+                port_log("%s and %s name one file: give %s another path", first.label.c_str(),
+                         second.label.c_str(), first.option.c_str());
             else
-                fprintf(stderr, "port: %s and %s name one file: give each its own path\n", first.label.c_str(),
-                        second.label.c_str());
+                port_log("%s and %s name one file: give each its own path", first.label.c_str(),
+                         second.label.c_str());
             return false;
         }
     }
@@ -224,39 +225,39 @@ bool run_paths_apart(const port_options& o) {
 bool debug_socket_path_usable(const char* path) {
     const size_t longest = sizeof(sockaddr_un{}.sun_path) - 1;
     if (strlen(path) > longest) {
-        fprintf(stderr, "port: --debug %s: a socket's path holds at most %zu bytes, this one %zu\n", path, longest,
-                strlen(path));
+        port_log("--debug %s: a socket's path holds at most %zu bytes, this one %zu", path, longest,
+                 strlen(path));
         return false;
     }
     struct stat st;
     const std::string lock = std::string(path) + DEBUG_LOCK_SUFFIX;
     // The game holds its path by an empty file beside the socket, which it removes at its end.
     if (lstat(lock.c_str(), &st) == 0 && !(S_ISREG(st.st_mode) && st.st_size == 0)) {
-        fprintf(stderr, "port: --debug %s: %s, where the game keeps its lock of the path, is %s%s: it is kept; give "
-                        "another path\n",
-                path, lock.c_str(), kind_of(st.st_mode), S_ISREG(st.st_mode) ? " that holds data" : "");
+        port_log("--debug %s: %s, where the game keeps its lock of the path, is %s%s: it is kept; give "
+                 "another path",
+                 path, lock.c_str(), kind_of(st.st_mode), S_ISREG(st.st_mode) ? " that holds data" : "");
         return false;
     }
     if (lstat(path, &st) == 0) {
         if (S_ISSOCK(st.st_mode)) return true;
-        fprintf(stderr, "port: --debug %s: %s, not a socket: it is kept; give the path for the debug channel's socket\n",
-                path, kind_of(st.st_mode));
+        port_log("--debug %s: %s, not a socket: it is kept; give the path for the debug channel's socket",
+                 path, kind_of(st.st_mode));
         return false;
     }
     char folder[4096];
     sys_path_folder(path, folder, sizeof folder);
     if (access(folder, W_OK | X_OK) == 0) return true;
     if (errno == ENOENT || errno == ENOTDIR)
-        fprintf(stderr, "port: --debug %s: its folder does not exist\n", path);
+        port_log("--debug %s: its folder does not exist", path);
     else
-        fprintf(stderr, "port: --debug %s: cannot write in its folder: %s\n", path, strerror(errno));
+        port_log("--debug %s: cannot write in its folder: %s", path, strerror(errno));
     return false;
 }
 
 bool crash_dir_usable(const char* dir) {
     struct stat st;
     if (!dir || !*dir || stat(dir, &st) != 0 || S_ISDIR(st.st_mode)) return true;
-    fprintf(stderr, "port: --crash-dir %s: %s, not a folder: give the folder for the crash reports\n", dir,
-            kind_of(st.st_mode));
+    port_log("--crash-dir %s: %s, not a folder: give the folder for the crash reports", dir,
+             kind_of(st.st_mode));
     return false;
 }

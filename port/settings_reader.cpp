@@ -293,7 +293,7 @@ void port_settings_error(const char* key, const char* fmt, ...) {
         port_log("settings: %s%s%s (re-read in the menu: the previous values stay)", k, colon, message);
         longjmp(reread_jump, 1);
     }
-    fprintf(stderr, "port: settings %s: %s%s%s\n", reading_path, k, colon, message);
+    port_log("settings %s: %s%s%s", reading_path, k, colon, message);
     exit(PORT_EXIT_USAGE);
 }
 

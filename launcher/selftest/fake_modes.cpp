@@ -12,6 +12,7 @@
 
 #include "launcher/selftest/harness.h"
 #include "launcher/selftest/update_child.h"
+#include "runtime/core/printable.h"
 #include "settings/paths.h"
 
 namespace kestrune {
@@ -57,7 +58,7 @@ int fake_crash(int argc, char** argv) {
     create_directories(crash_dir, nullptr);
     const std::string report = path_join(crash_dir, "crash-selftest.txt");
     selftest_write_text(report, kCrashReport);
-    std::printf("port: crash report: %s\n", report.c_str());
+    std::printf("port: crash report: %s\n", printable(report).c_str());  // as the game writes it
     std::fflush(stdout);
     std::abort();
 }

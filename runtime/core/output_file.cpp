@@ -14,6 +14,7 @@
 #include "runtime/core/descriptor_paths.h"
 #include "runtime/core/host.h"
 #include "runtime/core/kept_files.h"
+#include "runtime/core/log.h"
 #include "runtime/core/user_file.h"
 
 namespace {
@@ -230,10 +231,10 @@ bool output_file_empty(output_file* o, char* why, size_t size) {
 
 void output_file_say(const output_file* o, const char* head, const char* why) {
     if (o->shared)
-        fprintf(stderr, "port: %s %s and %s name one file: give %s another path\n", o->option, o->path, o->shared,
-                o->option);
+        port_log("%s %s and %s name one file: give %s another path", o->option, o->path, o->shared,
+                 o->option);
     else
-        fprintf(stderr, "port: %s: %s\n", head, why);
+        port_log("%s: %s", head, why);
 }
 
 bool output_file_check(const char* path, output_write how, const char* wanted, char* why, size_t size) {

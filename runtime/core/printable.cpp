@@ -95,3 +95,30 @@ std::string printable(std::string_view text) {
     });
     return out;
 }
+
+std::string printable_decode(std::string_view line) {
+    const auto hex_digit = [](char c) {
+        return c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    };
+    std::string out;
+    out.reserve(line.size());
+    for (size_t at = 0; at < line.size(); at++) {
+        const char next = at + 1 < line.size() ? line[at + 1] : 0;
+        if (line[at] != '\\' || !next) {
+            out += line[at];
+            continue;
+        }
+        const char named = next == '\\' ? '\\' : next == 'n' ? '\n' : next == 'r' ? '\r' : next == 't' ? '\t' : 0;
+        if (named) {
+            out += named;
+            at++;
+        } else if (next == 'x' && at + 3 < line.size() && hex_digit(line[at + 2]) >= 0 &&
+                   hex_digit(line[at + 3]) >= 0) {
+            out += (char)(hex_digit(line[at + 2]) << 4 | hex_digit(line[at + 3]));
+            at += 3;
+        } else {
+            out += line[at];
+        }
+    }
+    return out;
+}

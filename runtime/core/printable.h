@@ -13,3 +13,7 @@
 char* printable_into(std::string_view text, char* out, size_t size);
 // The same, whole.
 std::string printable(std::string_view text);
+// The text that printable made line into, byte for byte: what a reader of another program's
+// lines takes a path from ("port: crash report: PATH"). An escape it does not know stays as it
+// is.
+std::string printable_decode(std::string_view line);

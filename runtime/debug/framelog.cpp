@@ -255,12 +255,12 @@ bool framelog_check(const char* log, const char* record) {
     record_path = record;
     if (log && !output_file_prepare(&log_output, "--log", log, OUTPUT_AS_IT_GOES,
                                     "the path of a file to write the frame log to", why, sizeof why)) {
-        fprintf(stderr, "port: --log %s: %s\n", log, why);
+        port_log("--log %s: %s", log, why);
         return false;
     }
     if (record && !output_file_prepare(&record_output, "--record", record, OUTPUT_WHOLE,
                                        "the path of a file to write the run record to", why, sizeof why)) {
-        fprintf(stderr, "port: --record %s: %s\n", record, why);
+        port_log("--record %s: %s", record, why);
         return false;
     }
     return true;
@@ -281,7 +281,7 @@ bool framelog_open() {
     if (!framelog_hold()) return false;
     char why[256];
     if (!output_file_empty(&log_output, why, sizeof why)) {
-        fprintf(stderr, "port: --log %s: %s\n", log_path, why);
+        port_log("--log %s: %s", log_path, why);
         return false;
     }
     // Line-buffered, the log loses at most the current line, however the run ends.

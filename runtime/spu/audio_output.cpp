@@ -280,7 +280,7 @@ bool audio_wav_check(const char* wav_path) {
     if (output_file_prepare(&out.wav_file, "--wav", wav_path, OUTPUT_AS_IT_GOES,
                             "the path of a file to write the WAV to", why, sizeof why))
         return true;
-    fprintf(stderr, "port: audio: --wav %s: cannot open: %s\n", wav_path, why);
+    port_log("audio: --wav %s: cannot open: %s", wav_path, why);
     return false;
 }
 
@@ -299,7 +299,7 @@ bool audio_wav_open(int open_device) {
         char why[256];
         if (!audio_wav_hold()) return false;
         if (!output_file_empty(&out.wav_file, why, sizeof why)) {
-            fprintf(stderr, "port: audio: --wav %s: cannot open: %s\n", out.wav_file.path, why);
+            port_log("audio: --wav %s: cannot open: %s", out.wav_file.path, why);
             return false;
         }
         out.wav = out.wav_file.stream;

@@ -103,7 +103,7 @@ bool spu_trace_check(const char* path) {
     if (output_file_prepare(&trace, "--spu-trace", path, OUTPUT_AS_IT_GOES,
                             "the path of a file to write the SPU trace to", why, sizeof why))
         return true;
-    fprintf(stderr, "port: --spu-trace %s: cannot write it: %s\n", path, why);
+    port_log("--spu-trace %s: cannot write it: %s", path, why);
     return false;
 }
 
@@ -120,7 +120,7 @@ bool spu_trace_open() {
     if (!spu_trace_hold()) return false;
     char why[256];
     if (!output_file_empty(&trace, why, sizeof why)) {
-        fprintf(stderr, "port: --spu-trace %s: cannot write it: %s\n", trace.path, why);
+        port_log("--spu-trace %s: cannot write it: %s", trace.path, why);
         return false;
     }
     trace_file = trace.stream;

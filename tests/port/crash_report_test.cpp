@@ -1,6 +1,7 @@
 // Crash reports: the text's layout and truncation, file names and directories, the UTC
 // stamp, and the crash and watchdog handler in child processes.
 #include "port/crash_report.h"
+#include "runtime/core/printable.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -274,6 +275,7 @@ TEST_F(CrashReportFiles, DirectoryWithOrWithoutTrailingSlash) {
         {"plain directory", ""},
         {"trailing slash is not doubled", "/"},
         {"a new subdirectory is created", "/reports/today/"},
+        {"a folder whose name holds a line break and Latin-1 is named on one readable line", "/caf\xE9\nx"},
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.shows);
@@ -282,10 +284,11 @@ TEST_F(CrashReportFiles, DirectoryWithOrWithoutTrailingSlash) {
         std::string printed = write_reason_report("bad disc");
 
         std::string folder = given.back() == '/' ? given : given + "/";
-        std::string head = "port: crash report: " + folder;
+        std::string head = "port: crash report: " + printable(folder);
         ASSERT_EQ(printed.rfind(head, 0), 0u) << printed;
         ASSERT_TRUE(printed.ends_with("\n")) << printed;
-        std::string path = printed.substr(20, printed.size() - 21);
+        EXPECT_EQ(printed.find('\n'), printed.size() - 1) << printed;
+        std::string path = printable_decode(printed.substr(20, printed.size() - 21));
         EXPECT_TRUE(is_report_name(path.substr(folder.size()))) << printed;
         std::string text = read_file(path);
         EXPECT_EQ(text.rfind("quilmo crash report\nkind: fatal\nstatus: 1\n", 0), 0u) << text;

@@ -222,4 +222,31 @@ TEST_F(UserPaths, AnOutputThatCannotBeWrittenIsRefusedBeforeTheDisc) {
     EXPECT_EQ(run.exit_status, 0) << run.err;
 }
 
+// Paths with a line break, bytes of no UTF-8 and a terminal's escape: each refusal stays one line
+// that shows every byte, and no line of the run holds a raw control byte or a byte of no UTF-8.
+TEST_F(UserPaths, APathWithALineBreakOrBytesOfNoUtf8StaysOneReadableLine) {
+    const std::string latin1 = dir + "/caf\xE9.bin";
+    std::ofstream(latin1) << "no disc";
+    const path_case cases[] = {
+        {"a log in a missing folder whose name holds a line break", {"--log", dir + "/a\nb/frames.log"}, 64,
+         "port: --log " + dir + "/a\\nb/frames.log: its folder does not exist"},
+        {"a WAV over a disc whose name is Latin-1", {"--wav", latin1, "--disc", latin1}, 64,
+         "port: --wav " + dir + "/caf\\xE9.bin and --disc " + dir + "/caf\\xE9.bin name one file: give --wav another "
+         "path"},
+        {"a debug socket in a missing folder named with a terminal's escape and a tab",
+         {"--debug", dir + "/\x1B[2J\tx/sock"}, 64,
+         "port: --debug " + dir + "/\\x1B[2J\\tx/sock: its folder does not exist"},
+        {"a disc that is missing, named with a backslash", {"--disc", dir + "/a\\nb.bin"}, 1,
+         "port: fatal: disc: cannot open " + dir + "/a\\\\nb.bin: No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--crash-dir", folder});
+        const program_run run = expect_refused({c.shows, args, c.status, c.line});
+        for (unsigned char byte : run.err)
+            EXPECT_TRUE(byte == '\n' || (byte >= 0x20 && byte < 0x7F))
+                << c.shows << ": byte " << int(byte) << "\n" << run.err;
+    }
+}
+
 }} // namespace

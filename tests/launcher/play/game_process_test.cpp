@@ -288,6 +288,8 @@ TEST(GameProcessOutput, TakesTheLastCrashReportLineAndTheFirstVersionLine) {
          "1.0 (y)"},
         {"the fake game's version", "port: version 0.0-selftest (none)\n", "", "0.0-selftest (none)"},
         {"an unended line is not taken yet", "port: crash report: /c/late.txt", "", ""},
+        {"a path the game wrote as one readable line is taken as it is on disk",
+         "port: crash report: /c/caf\\xE9\\nnew\\\\x/one.txt\n", "/c/caf\xE9\nnew\\x/one.txt", ""},
     };
     for (const Case& c : cases) {
         GameProcess game;

@@ -32,9 +32,23 @@ TEST(Printable, EveryByteStaysReadableOnOneLine) {
     };
     for (const row& r : rows) {
         EXPECT_EQ(printable(r.text), r.line) << r.shows;
+        EXPECT_EQ(printable_decode(r.line), r.text) << r.shows << ": read back";
         char out[128];
         EXPECT_STREQ(printable_into(r.text, out, sizeof out), r.line.c_str()) << r.shows;
     }
+}
+
+TEST(Printable, AnEscapeThatPrintableDoesNotWriteIsReadAsItStands) {
+    struct row {
+        const char* shows;
+        std::string line, text;
+    } rows[] = {
+        {"a backslash before another letter", "a\\qb", "a\\qb"},
+        {"a byte escape of lower-case digits", "\\xe9", "\\xe9"},
+        {"a byte escape cut short", "a\\x4", "a\\x4"},
+        {"a backslash at the end", "a\\", "a\\"},
+    };
+    for (const row& r : rows) EXPECT_EQ(printable_decode(r.line), r.text) << r.shows;
 }
 
 TEST(Printable, AFullBufferCutsBeforeAWholeCharacterOrEscape) {
