@@ -296,7 +296,8 @@ void App::draw_status_bar() {
         fit_text_front("Settings: ", settings_file->path);
     } else {
         const std::string line = "No settings directory: " + settings_dir.error;
-        draw_problem_line("No settings directory: ", settings_dir.error, {}, printable(line) + "\n" + no_settings_dir_step());
+        draw_problem_line("No settings directory: ", settings_dir.error, {},
+                          printable(line) + "\n" + no_settings_dir_step());
     }
 }
 

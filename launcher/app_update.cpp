@@ -238,9 +238,9 @@ void App::draw_update_prompt() {
         if (!ImGui::IsPopupOpen(kPromptName)) ImGui::OpenPopup(kPromptName);
         if (update.download_state == DownloadState::idle) {
             const std::string reason = update_now_reason();
-            launcher_log(std::string("update prompt: ") + kGameTitle + " " + version_text(update.check.release.version) +
-                         " is available (you have " + update.check.version + ")" +
-                         (reason.empty() ? "" : "; no Update now: " + reason));
+            launcher_log(std::string("update prompt: ") + kGameTitle + " " +
+                         version_text(update.check.release.version) + " is available (you have " +
+                         update.check.version + ")" + (reason.empty() ? "" : "; no Update now: " + reason));
         }
     }
     const ImGuiViewport* viewport = ImGui::GetMainViewport();

@@ -52,7 +52,15 @@ size_t escape_of(std::string_view text, size_t at, size_t n, char (&out)[16]) {
     if (n == 2 && byte(0) == 0xC2 && byte(1) < 0xA0) return bytes(2);
     if (n != 1) return 0;
     const char c = text[at];
-    const char* named = c == '\\' ? "\\\\" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : c == '\t' ? "\\t" : nullptr;
+    // A backslash stays as it is (a disc's "\\TEST.EXE;1"), but where what follows would read as
+    // an escape.
+    const char after = at + 1 < text.size() ? text[at + 1] : 0;
+    const bool reads_as_escape = after == '\\' || after == 'n' || after == 'r' || after == 't' || after == 'x';
+    const char* named = c == '\\' && reads_as_escape ? "\\\\"
+                        : c == '\n'                  ? "\\n"
+                        : c == '\r'                  ? "\\r"
+                        : c == '\t'                  ? "\\t"
+                                                     : nullptr;
     if (named) {
         memcpy(out, named, 2);
         return 2;

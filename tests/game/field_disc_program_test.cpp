@@ -251,18 +251,24 @@ TEST(FieldDiscProgram, TheMapIsDrawnFromTheDiscsTileAndTitleTables) {
     EXPECT_GE(seen.size(), 6u) << "the screen shows at least 3 x 2 blocks, see " << dir;
 }
 
-// In game mode 3 map 0x200 starts event 50 (flag 0x400D clear): the disc's script moves the
-// player, and the completion sets flags 0x400D and 0x7401 on the frame EVENT_DONE_FRAMES after the
-// map's first: the frame before, flag 0x400D is still clear. The player walks into the door's zone and confirms: map 0x201 follows. Its init sets no encounter
-// map (slots 0 and 7 only) and the field clears slot 4 on every map, so running there counts no
-// step: the counter stays at 9 and no battle is requested. A second run logs the same.
-TEST(FieldDiscProgram, Event50RunsFromTheDiscAndThePlayerLeavesThroughTheDoor) {
-    const std::string steps = std::string(R"(
+// The script's steps from the title to map 0x200 in game mode 3, where event 50 starts.
+std::string to_map_0x200_in_game_mode_3() {
+    return std::string(R"(
         {"type": "wait_map", "map": 5632, "timeout": 300},
         {"type": "wait_frames", "frames": 30},
         {"type": "write_mem", "addr": ")") + GAME_MODE_WORD + R"(", "value": 3},
         {"type": "write_mem", "addr": ")" + PENDING_MAP + R"(", "value": "0x200"},
-        {"type": "wait_map", "map": 512, "timeout": 200},
+        {"type": "wait_map", "map": 512, "timeout": 200})";
+}
+
+// In game mode 3 map 0x200 starts event 50 (flag 0x400D clear): the disc's script moves the
+// player, and the completion sets flags 0x400D and 0x7401 on the frame EVENT_DONE_FRAMES after the
+// map's first: the frame before, flag 0x400D is still clear. The player walks into the door's zone
+// and confirms: map 0x201 follows. Its init sets no encounter map (slots 0 and 7 only) and the
+// field clears slot 4 on every map, so running there counts no step: the counter stays at 9 and
+// no battle is requested. A second run logs the same.
+TEST(FieldDiscProgram, Event50RunsFromTheDiscAndThePlayerLeavesThroughTheDoor) {
+    const std::string steps = to_map_0x200_in_game_mode_3() + R"(,
         {"type": "wait_frames", "frames": )" + std::to_string(EVENT_DONE_FRAMES - 1) + R"(},
         {"type": "wait_mem", "addr": ")" + FLAG_400D_BYTE + R"(", "size": 1, "value": 0, "timeout": 1},
         {"type": "checkpoint", "name": "before the completion", "image": false},
@@ -319,12 +325,7 @@ TEST(FieldDiscProgram, Event50RunsFromTheDiscAndThePlayerLeavesThroughTheDoor) {
 // frame, without a "has no record" line, and leaves for the battle's map 0x600.
 enum : uint32_t { LIST_BATTLE_1 = 12 };
 TEST(FieldDiscProgram, AStoryBattleAfterAHoleInTheBattleListBegins) {
-    const std::string steps = std::string(R"(
-        {"type": "wait_map", "map": 5632, "timeout": 300},
-        {"type": "wait_frames", "frames": 30},
-        {"type": "write_mem", "addr": ")") + GAME_MODE_WORD + R"(", "value": 3},
-        {"type": "write_mem", "addr": ")" + PENDING_MAP + R"(", "value": "0x200"},
-        {"type": "wait_map", "map": 512, "timeout": 200},
+    const std::string steps = to_map_0x200_in_game_mode_3() + R"(,
         {"type": "wait_mem", "addr": ")" + FLAG_400D_BYTE + R"(", "size": 1, "value": 32, "timeout": )" +
                               std::to_string(EVENT_DONE_FRAMES + 1) + R"(},
         {"type": "wait_mem", "addr": ")" + BATTLE_PENDING + R"(", "value": 1, "timeout": 1},

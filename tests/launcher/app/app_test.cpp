@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -642,6 +643,18 @@ TEST(AppSettings, ShowWhatAnotherProgramSaved) {
     EXPECT_TRUE(back.settings.audio.mute);
 }
 
+// The App on the Settings page after its first frames; then, while another program holds the
+// settings folder's lock (other), a change of the mute setting as the page's checkbox makes it.
+// False when the other program could not take the lock.
+bool change_while_another_holds_the_lock(App& app, const SettingsDir& dir, std::optional<LockHoldingProcess>& other) {
+    app.page = PAGE_SETTINGS;
+    for (int f = 0; f < FRAMES; f++) app.frame(nullptr);
+    other.emplace(dir.dir);
+    app.settings_file->settings.audio.mute = true;
+    app.pages.changed = true;
+    return other->held();
+}
+
 // A change saved while another program holds the lock of the settings folder: the frames go
 // on, each trying the save again without waiting, and the status bar says in orange that the
 // save waits (a picture to look at), while the log says it once. Once the other lets go, the
@@ -651,12 +664,8 @@ TEST_F(AppWindow, ASaveThatWaitsForAnotherProgramsLockLeavesTheFramesGoing) {
     const std::string file = path_join(dir.dir, "settings.json");
     const std::string folder = make_scratch_dir();
     App app(w.window, w.renderer, dir, quiet_options());
-    app.page = PAGE_SETTINGS;
-    for (int f = 0; f < FRAMES; f++) app.frame(nullptr);
-    LockHoldingProcess other(dir.dir);
-    ASSERT_TRUE(other.held());
-    app.settings_file->settings.audio.mute = true;  // as the page's checkbox changes it
-    app.pages.changed = true;
+    std::optional<LockHoldingProcess> other;
+    ASSERT_TRUE(change_while_another_holds_the_lock(app, dir, other));
     testing::internal::CaptureStderr();
     constexpr int WAITING_FRAMES = 10;  // a frame that waited would have waited out the 5 seconds
     for (int f = 0; f < WAITING_FRAMES; f++) app.frame(nullptr);
@@ -668,7 +677,7 @@ TEST_F(AppWindow, ASaveThatWaitsForAnotherProgramsLockLeavesTheFramesGoing) {
     EXPECT_TRUE(app.busy()) << "the loop wakes to try again";
     EXPECT_EQ(read_text(file), "{\"schema\": 1}");
 
-    other.let_go();
+    other->let_go();
     app.frame(nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "launcher: settings: " + file + ": waiting up to 5 seconds for the lock of its folder " + dir.dir +
@@ -737,12 +746,8 @@ TEST_F(AppWindow, ACloseWaitsForAnotherProgramsLockWithTheFramesGoingThenEnds) {
     const std::string file = path_join(dir.dir, "settings.json");
     const std::string folder = make_scratch_dir();
     App app(w.window, w.renderer, dir, quiet_options());
-    app.page = PAGE_SETTINGS;
-    for (int f = 0; f < FRAMES; f++) app.frame(nullptr);
-    LockHoldingProcess other(dir.dir);
-    ASSERT_TRUE(other.held());
-    app.settings_file->settings.audio.mute = true;  // as the page's checkbox changes it
-    app.pages.changed = true;
+    std::optional<LockHoldingProcess> other;
+    ASSERT_TRUE(change_while_another_holds_the_lock(app, dir, other));
     testing::internal::CaptureStderr();
     app.frame(nullptr);  // the frame's save meets the lock
     app.handle_event(close_request(w.window));
@@ -758,7 +763,7 @@ TEST_F(AppWindow, ACloseWaitsForAnotherProgramsLockWithTheFramesGoingThenEnds) {
     EXPECT_TRUE(app.busy()) << "the loop wakes to try again";
     EXPECT_EQ(read_text(file), "{\"schema\": 1}");
 
-    other.let_go();
+    other->let_go();
     app.frame(nullptr);
     EXPECT_TRUE(app.quit);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
