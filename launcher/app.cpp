@@ -186,11 +186,7 @@ void App::close_launcher() {
     if (closing) return;
     closing = true;
     save_then([this] {
-        if (!pages.save_error.empty()) {
-            std::string reason = pages.save_error;
-            if (reason.ends_with(SETTINGS_CHANGES_KEPT)) reason.resize(reason.size() - SETTINGS_CHANGES_KEPT.size());
-            pages.log(reason + "; the launcher's changes are lost");
-        }
+        if (!pages.save_error.empty()) pages.log(pages_save_error_lost(pages, "launcher's"));
         quit = true;
     });
 }

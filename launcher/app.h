@@ -146,7 +146,7 @@ class App {
     void draw_update_prompt();
     void draw_updates_section(float label_width);
     void close_update_prompt();
-    void install_update_download();
+    void install_update_download(const std::string& digest);
 
     std::vector<std::function<void()>> after_save;  // what waits for the settings save (save_then)
 };

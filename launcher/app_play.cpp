@@ -87,12 +87,10 @@ void App::start_game_after_check(const GameProbe& probe) {
     if (probe.kind != PROBE_OK && play.echo_game_output)
         std::fwrite(probe.output.data(), 1, probe.output.size(), stderr);
     switch (probe.kind) {
-    case PROBE_REJECTED: {
-        const std::string line = refusing_line(probe.output);
-        play.play_message =
-            "The game does not accept the settings file" + (line.empty() ? "." : ":\n" + game_refusal(line));
+    case PROBE_REJECTED:
+        play.play_message = "The game does not accept the settings file" +
+                            (probe.text.empty() ? "." : ":\n" + game_refusal(probe.text));
         break;
-    }
     case PROBE_TOO_OLD:
         play.play_message = "This game build is too old for the launcher: it has no --config. Rebuild it from the "
                             "current source (bash scripts/build.sh).";

@@ -170,19 +170,18 @@ void App::poll_update_download() {
     }
     launcher_log("update: " + download + " matches the release's SHA-256");
     update.install_waits = true;
-    save_then([this] {
+    save_then([this, digest] {
         update.install_waits = false;
-        install_update_download();
+        install_update_download(digest);
     });
 }
 
 // The verified download installed once the settings are saved: a new launcher reads them.
-void App::install_update_download() {
+void App::install_update_download(const std::string& digest) {
     if (!pages.save_error.empty()) {
         end_update("The update did not happen: the settings could not be saved: " + pages.save_error + ".");
         return;
     }
-    const std::string digest = "sha256:" + update.check.release.sha256;
     const InstallResult result = install_update(update.plan, update.plan.download, digest, update.relaunch_args, true);
     launcher_log("update: " + result.message);
     if (result.restarted) {

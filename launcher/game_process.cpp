@@ -186,7 +186,7 @@ void GameProbeRun::finish() {
                                output.find("--crash-dir") != std::string::npos &&
                                output.find("--mods-dir") != std::string::npos;
         if (starts_with(output, "usage:") && !knows_all) result_ = {PROBE_TOO_OLD, "", output};
-        else result_ = {PROBE_REJECTED, output, output};
+        else result_ = {PROBE_REJECTED, refusing_line(output), output};
     } else {
         result_ = {PROBE_FAILED, "the settings check (--print-settings) " + game_exit_text(status) + "\n" + output,
                    output};

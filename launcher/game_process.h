@@ -42,7 +42,7 @@ std::vector<std::string> game_argv(const std::string& game, const SettingsFile& 
 
 enum GameProbeKind : int32_t {
     PROBE_OK = 0,        // the game read the settings file and ended with status 0
-    PROBE_REJECTED = 1,  // status 64 with the game's reason in text
+    PROBE_REJECTED = 1,  // status 64 with the game's line that refused in text
     PROBE_TOO_OLD = 2,   // status 64 with a usage text that lacks an option the launcher passes
     PROBE_FAILED = 3,    // not started, timed out, or any other end; text says how
 };

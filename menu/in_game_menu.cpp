@@ -259,12 +259,8 @@ void menu_shutdown() {
     MenuState& m = menu_state();
     if (!m.initialised) return;
     // The run ends here: no later save will try a refused one again.
-    if (kestrune::pages_save_now(m.pages) && !m.pages.save_error.empty()) {
-        std::string reason = m.pages.save_error;
-        if (reason.ends_with(kestrune::SETTINGS_CHANGES_KEPT))
-            reason.resize(reason.size() - kestrune::SETTINGS_CHANGES_KEPT.size());
-        port_log("settings: %s; the menu's changes are lost", reason.c_str());
-    }
+    if (kestrune::pages_save_now(m.pages) && !m.pages.save_error.empty())
+        port_log("settings: %s", kestrune::pages_save_error_lost(m.pages, "menu's").c_str());
     if (m.renderer)
         ImGui_ImplSDLRenderer3_Shutdown();
     else

@@ -73,6 +73,12 @@ bool pages_save_now_try(SettingsPages& pages) {
     return (pages.changed || !pages.save_error.empty()) && save(pages, false);
 }
 
+std::string pages_save_error_lost(const SettingsPages& pages, std::string_view whose) {
+    std::string reason = pages.save_error;
+    if (reason.ends_with(SETTINGS_CHANGES_KEPT)) reason.resize(reason.size() - SETTINGS_CHANGES_KEPT.size());
+    return reason + "; the " + std::string(whose) + " changes are lost";
+}
+
 const Mod* pages_find_mod(const SettingsPages& pages, const std::string& mod_id) {
     for (const Mod& mod : pages.mods) {
         if (mod.id == mod_id) return &mod;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "settings/input_capture.h"
@@ -86,6 +87,9 @@ bool pages_save_now(SettingsPages& pages);
 bool pages_save_now_try(SettingsPages& pages);
 // A frame's save waits for another program's lock.
 inline bool pages_save_waiting(const SettingsPages& pages) { return pages.file.lock_waiting; }
+// The refused save's reason where no later save will try it again, as the program ends: "REASON;
+// the WHOSE changes are lost" (whose: "launcher's"), without its "the changes are kept".
+std::string pages_save_error_lost(const SettingsPages& pages, std::string_view whose);
 
 // The first mod with the id, or nullptr.
 const Mod* pages_find_mod(const SettingsPages& pages, const std::string& mod_id);

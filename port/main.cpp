@@ -23,7 +23,6 @@
 #include "runtime/core/descriptor_paths.h"
 #include "runtime/core/durable_file.h"
 #include "runtime/core/host.h"
-#include "runtime/core/kept_files.h"
 #include "runtime/core/log.h"
 #include "runtime/core/overlay.h"
 #include "runtime/core/reset.h"
@@ -186,12 +185,6 @@ void open_outputs(const port_options& o) {
     audio_apply_settings(s ? s->mute : 0);
 }
 
-// The program's own file is one the run reads: no output replaces it.
-void keep_program_file() {
-    char program[4096];
-    if (sys_exe_path(program, sizeof program)) kept_files_add(program, KEPT_READ, KEPT_ROLE_PROGRAM);
-}
-
 int mods_enabled(const port_options& o) { return o.script_mods || !o.script; }
 
 void start_script(const port_options& o) {
@@ -249,7 +242,6 @@ void set_quick_state_path(const port_options& o) {
 int main(int argc, char** argv) {
     // Before the program opens anything: what is open now, the shell set up.
     descriptors_note_inherited();
-    keep_program_file();
     runtime_set_hooks(&port_hooks);
     // The stop signals are the program's own (stop_signals_install): SDL, started for sound or
     // the window before that, must not turn them into a window's quit event meanwhile.

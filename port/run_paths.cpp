@@ -198,10 +198,14 @@ const char* kind_of(mode_t mode) {
 bool run_paths_apart(const port_options& o) {
     const path_list list = named_paths(o);
     const std::vector<named_path>& paths = list.paths;
-    // The files the run reads or keeps are held against the outputs again as they are opened:
-    // the lines name them as here.
-    for (const named_path& p : paths)
-        if (!is_output(p.use)) kept_files_name(p.path.c_str(), p.label.c_str());
+    // The files the run reads or keeps are kept from here on, the outputs held against them again
+    // as they are opened (the program itself, which no owner opens, among them); the lines name
+    // them as here.
+    for (const named_path& p : paths) {
+        if (is_output(p.use)) continue;
+        kept_files_add(p.path.c_str(), is_state(p.use) ? KEPT_STATE : KEPT_READ, nullptr);
+        kept_files_name(p.path.c_str(), p.label.c_str());
+    }
     for (size_t j = 1; j < paths.size(); j++) {
         for (size_t i = 0; i < j; i++) {
             if (may_share(paths[i], paths[j]) || !paths_name_one_file(paths[i].path.c_str(), paths[j].path.c_str()))

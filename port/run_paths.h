@@ -9,14 +9,13 @@
 
 struct port_options;
 
-
 // True when every output has a file of its own. Else false after one line on stderr that names
 // both options ("port: --wav game.bin and --disc game.bin name one file: give --wav another
 // path"). Paths are compared where their links lead, and by device and inode where the files
 // exist. A state file that is both loaded and saved, one option repeated on one path (two
 // screenshots at two frames), and outputs on one stream the program was started with
-// (/dev/stderr) are allowed. Called after the data mods' scan; the labels of the files the run
-// reads or keeps go to kept_files_name.
+// (/dev/stderr) are allowed. Called after the data mods' scan; the files the run reads or keeps
+// go to the kept files (kept_files.h) with their labels.
 bool run_paths_apart(const port_options& o);
 
 // True when the debug channel can listen at path: not longer than a socket's path may be, in a

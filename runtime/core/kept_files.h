@@ -2,8 +2,9 @@
 // the manifest, the state loaded, the data mods' and texture packs' files, the program itself)
 // and the outputs it has opened, by device and inode: what each output is held against once it
 // is opened, before anything is written, and a file replaced whole again right before its
-// rename. Their owners register them as they open them. Not the early comparison of the paths
-// the options name (same_file.h), which gives the first line of most clashes.
+// rename. The paths the options name are registered at the start's early comparison of them
+// (same_file.h), which gives the first line of most clashes; their owners register what they
+// open as they open it (the disc image by its inode, the tracks, the packs' images).
 #pragma once
 #include <cstdint>
 

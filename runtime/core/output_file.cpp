@@ -167,6 +167,17 @@ FILE* open_in_place(output_file* o, char* why, size_t size) {
     return f;
 }
 
+// The line of a refusal at the opening: the clash's, or the output's own head and why.
+__attribute__((format(printf, 2, 0))) void say_refusal(const output_file* o, const char* head, const char* why) {
+    if (o->shared) {
+        port_log("%s %s and %s name one file: give %s another path", o->option, o->path, o->shared, o->option);
+        return;
+    }
+    char line[DURABLE_PATH_SIZE + 64];
+    snprintf(line, sizeof line, head, o->path);
+    port_log("%s: %s", line, why);
+}
+
 // The commit's look at the path right before the rename.
 bool held_at_rename(const char* path, void* context) {
     output_file* o = (output_file*)context;
@@ -220,21 +231,23 @@ bool output_file_open(output_file* o, char* why, size_t size) {
     return o->opened;
 }
 
-bool output_file_empty(output_file* o, char* why, size_t size) {
-    struct stat st;
-    if (!o->opened || o->special || o->inherited || o->how != OUTPUT_AS_IT_GOES) return true;
-    if (fstat(fileno(o->stream), &st) == 0 && (!S_ISREG(st.st_mode) || ftruncate(fileno(o->stream), 0) == 0))
-        return true;
-    snprintf(why, size, "cannot empty it: %s", strerror(errno));
+bool output_file_hold(output_file* o, const char* head) {
+    char why[DURABLE_PATH_SIZE + 128];
+    if (o->opened || output_file_open(o, why, sizeof why)) return true;
+    say_refusal(o, head, why);
     return false;
 }
 
-void output_file_say(const output_file* o, const char* head, const char* why) {
-    if (o->shared)
-        port_log("%s %s and %s name one file: give %s another path", o->option, o->path, o->shared,
-                 o->option);
-    else
-        port_log("%s: %s", head, why);
+bool output_file_start(output_file* o, const char* head) {
+    if (!output_file_hold(o, head)) return false;
+    struct stat st;
+    if (o->special || o->inherited || o->how != OUTPUT_AS_IT_GOES) return true;
+    if (fstat(fileno(o->stream), &st) == 0 && (!S_ISREG(st.st_mode) || ftruncate(fileno(o->stream), 0) == 0))
+        return true;
+    char why[128];
+    snprintf(why, sizeof why, "cannot empty it: %s", strerror(errno));
+    say_refusal(o, head, why);
+    return false;
 }
 
 bool output_file_check(const char* path, output_write how, const char* wanted, char* why, size_t size) {

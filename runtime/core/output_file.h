@@ -56,15 +56,18 @@ bool output_file_prepare(output_file* o, const char* option, const char* path, o
 // temporary file. The file opened is held against the files the run reads or keeps and the
 // outputs opened before (kept_files.h) before anything is written: one of those, or a failure
 // now (its folder went away since the check), gives false with the reason. A file written as it
-// goes is kept itself from then on, and not emptied yet (output_file_empty).
+// goes is kept itself from then on, and not emptied yet (output_file_start).
 bool output_file_open(output_file* o, char* why, size_t size);
-// Empties a regular file written as it goes, opened and held, before its first write: once
-// every output the start opens is held, so that one refused leaves the others as they were.
-// False with the reason when it cannot be emptied.
-bool output_file_empty(output_file* o, char* why, size_t size);
-// The line of a refusal on stderr: for a file the run reads or keeps, "port: --log X and
-// --memcard1 Y name one file: give --log another path"; else "port: " + head + ": " + why.
-void output_file_say(const output_file* o, const char* head, const char* why);
+// For the outputs the start opens, each held before any is emptied: output_file_open once,
+// false after the refusal's line. head is how the output's lines begin, with %s for its path
+// ("--spu-trace %s: cannot write it"): the line is "port: " + head + ": " + why, or, for a file
+// the run reads or keeps, "port: --log X and --memcard1 Y name one file: give --log another
+// path".
+bool output_file_hold(output_file* o, const char* head) __attribute__((format(printf, 2, 0)));
+// Once every output the start opens is held, so that one refused leaves the others as they
+// were: output_file_hold, then a regular file written as it goes is emptied before its first
+// write. False after the line, as output_file_hold says it.
+bool output_file_start(output_file* o, const char* head) __attribute__((format(printf, 2, 0)));
 // The checks of output_file_prepare for a file that is opened later in the run, at its frame:
 // nothing is opened. A path that exists and is no regular file is refused only when it is a
 // folder: a FIFO's reader may start later.

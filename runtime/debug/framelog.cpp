@@ -20,6 +20,9 @@
 #include "runtime/psyq/ordering_table.h"
 #include "runtime/psyq/rand.h"
 
+// How the frame log's lines begin, its path for %s.
+#define LOG_HEAD "--log %s"
+
 namespace {
 
 template <typename T>
@@ -255,7 +258,7 @@ bool framelog_check(const char* log, const char* record) {
     record_path = record;
     if (log && !output_file_prepare(&log_output, "--log", log, OUTPUT_AS_IT_GOES,
                                     "the path of a file to write the frame log to", why, sizeof why)) {
-        port_log("--log %s: %s", log, why);
+        port_log(LOG_HEAD ": %s", log, why);
         return false;
     }
     if (record && !output_file_prepare(&record_output, "--record", record, OUTPUT_WHOLE,
@@ -266,24 +269,12 @@ bool framelog_check(const char* log, const char* record) {
     return true;
 }
 
-bool framelog_hold() {
-    if (!log_path || log_output.opened) return true;
-    char why[DURABLE_PATH_SIZE + 128], head[DURABLE_PATH_SIZE + 16];
-    if (output_file_open(&log_output, why, sizeof why)) return true;
-    snprintf(head, sizeof head, "--log %s", log_path);
-    output_file_say(&log_output, head, why);
-    return false;
-}
+bool framelog_hold() { return !log_path || output_file_hold(&log_output, LOG_HEAD); }
 
 bool framelog_open() {
     opened = !log_path;
     if (opened) return true;
-    if (!framelog_hold()) return false;
-    char why[256];
-    if (!output_file_empty(&log_output, why, sizeof why)) {
-        port_log("--log %s: %s", log_path, why);
-        return false;
-    }
+    if (!output_file_start(&log_output, LOG_HEAD)) return false;
     // Line-buffered, the log loses at most the current line, however the run ends.
     log_file = log_output.stream;
     stream_set_buffer(log_file);

@@ -16,6 +16,9 @@
 
 #include <SDL3/SDL.h>
 
+// How the WAV's lines at its opening begin, its path for %s.
+#define WAV_HEAD "audio: --wav %s: cannot open"
+
 namespace {
 
 struct audio_output {
@@ -280,28 +283,16 @@ bool audio_wav_check(const char* wav_path) {
     if (output_file_prepare(&out.wav_file, "--wav", wav_path, OUTPUT_AS_IT_GOES,
                             "the path of a file to write the WAV to", why, sizeof why))
         return true;
-    port_log("audio: --wav %s: cannot open: %s", wav_path, why);
+    port_log(WAV_HEAD ": %s", wav_path, why);
     return false;
 }
 
-bool audio_wav_hold() {
-    if (!out.wav_file.path || out.wav_file.opened) return true;
-    char why[DURABLE_PATH_SIZE + 128], head[DURABLE_PATH_SIZE + 32];
-    if (output_file_open(&out.wav_file, why, sizeof why)) return true;
-    snprintf(head, sizeof head, "audio: --wav %s: cannot open", out.wav_file.path);
-    output_file_say(&out.wav_file, head, why);
-    return false;
-}
+bool audio_wav_hold() { return !out.wav_file.path || output_file_hold(&out.wav_file, WAV_HEAD); }
 
 bool audio_wav_open(int open_device) {
     out.rate = port_rate <= 0 ? 50 : (port_rate > AUDIO_RATE_HZ ? AUDIO_RATE_HZ : port_rate);
     if (out.wav_file.path) {
-        char why[256];
-        if (!audio_wav_hold()) return false;
-        if (!output_file_empty(&out.wav_file, why, sizeof why)) {
-            port_log("audio: --wav %s: cannot open: %s", out.wav_file.path, why);
-            return false;
-        }
+        if (!output_file_start(&out.wav_file, WAV_HEAD)) return false;
         out.wav = out.wav_file.stream;
         // Unbuffered: the frames counted are the frames in the file, which its header names.
         setvbuf(out.wav, nullptr, _IONBF, 0);

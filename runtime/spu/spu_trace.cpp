@@ -12,6 +12,9 @@
 #include "runtime/psyq/libsnd_seq.h"
 #include "runtime/spu/spu_core.h"
 
+// How the trace's lines begin, its path for %s.
+#define TRACE_HEAD "--spu-trace %s: cannot write it"
+
 namespace {
 
 output_file trace;
@@ -103,26 +106,14 @@ bool spu_trace_check(const char* path) {
     if (output_file_prepare(&trace, "--spu-trace", path, OUTPUT_AS_IT_GOES,
                             "the path of a file to write the SPU trace to", why, sizeof why))
         return true;
-    port_log("--spu-trace %s: cannot write it: %s", path, why);
+    port_log(TRACE_HEAD ": %s", path, why);
     return false;
 }
 
-bool spu_trace_hold() {
-    if (trace.opened) return true;
-    char why[DURABLE_PATH_SIZE + 128], head[DURABLE_PATH_SIZE + 32];
-    if (output_file_open(&trace, why, sizeof why)) return true;
-    snprintf(head, sizeof head, "--spu-trace %s: cannot write it", trace.path);
-    output_file_say(&trace, head, why);
-    return false;
-}
+bool spu_trace_hold() { return output_file_hold(&trace, TRACE_HEAD); }
 
 bool spu_trace_open() {
-    if (!spu_trace_hold()) return false;
-    char why[256];
-    if (!output_file_empty(&trace, why, sizeof why)) {
-        port_log("--spu-trace %s: cannot write it: %s", trace.path, why);
-        return false;
-    }
+    if (!output_file_start(&trace, TRACE_HEAD)) return false;
     trace_file = trace.stream;
     if (fputs("# quilmo spu trace v1\n# the PC port (port/), its frame as the tick\n", trace_file) == EOF ||
         fflush(trace_file) != 0)
@@ -141,5 +132,5 @@ void spu_trace_close() {
                 transfers, transferred_bytes) < 0)
         output_file_failed(&trace);
     if (int error = output_file_close(&trace))
-        port_log("--spu-trace %s: cannot write it: %s; the lines before it are kept", trace.path, strerror(error));
+        port_log(TRACE_HEAD ": %s; the lines before it are kept", trace.path, strerror(error));
 }

@@ -430,10 +430,13 @@ const wstag_desc* wstag_current();
 task_object* stage_entry(task_object* parent);
 void stage_init();
 void stage_task(task_object* task, void* work);
-// Gives a script object that its constructor made to the map's stage task, into the place, so
-// that it runs until the map is left rather than ending with the event that made it (the field
-// leaves it there). Nothing when no map runs or the place is taken: the event then holds it.
-void wstag_keep_until_left(task_object* object, int32_t place);
+// The stage task's place that keeps a script object until the map is left: one the stage tasks
+// of the maps that keep one (0x246, 0x255) leave unused.
+enum : int32_t { WSTAG_KEPT_PLACE = 1 };
+// Gives a script object that its constructor made to the map's stage task, into its kept place,
+// so that it runs until the map is left rather than ending with the event that made it (the
+// field leaves it there). Nothing when no map runs or the place is taken: the event then holds it.
+void wstag_keep_until_left(task_object* object);
 // Fills the overlay's event table from its descriptor; a constructed event whose routine the
 // overlay lacks is a fatal.
 void wstag_build_events(const wstag_desc& d);

@@ -116,6 +116,6 @@ void wstag620_scene_actor(task_object* task, void*) {
 
 task_object* wstag620_spawn_actor(int32_t id) {
     task_object* a = task_create_registered(wstag620_scene_actor, WSTAG620_ACTOR_BYTES, 0, id);
-    wstag_keep_until_left(a, WSTAG620_ACTOR_PLACE);
+    wstag_keep_until_left(a);
     return a;
 }

@@ -13,7 +13,6 @@ enum : int32_t {
     WSTAG620_MODES = 4,         // rows per slot in the mode table
     WSTAG620_HIDDEN_FRAME = 300, // a list entry that hides the piece
     WSTAG620_SOUND_IMAGE = 52,   // the image at which an armed slot plays its sound
-    WSTAG620_ACTOR_PLACE = 1,    // the stage task's place that keeps the actor
 };
 enum : uint32_t { WSTAG620_SOUND = 0x540001 };
 

@@ -164,7 +164,7 @@ void wstag545_machine_actor(task_object* task, void*) {
 task_object* wstag545_spawn_machine(int32_t id) {
     task_object* m = task_create_registered(wstag545_machine_actor, WSTAG545_MACHINE_BYTES,
                                             WSTAG545_MACHINE_PLACES * (int32_t)TASK_PLACE_SIZE, id);
-    wstag_keep_until_left(m, WSTAG545_MACHINE_PLACE);
+    wstag_keep_until_left(m);
     return m;
 }
 

@@ -13,7 +13,6 @@ enum : int32_t {
     WSTAG545_MACHINE_PLACES = 5, // one per revealed piece
     WSTAG545_REVEALED_BYTES = 160,
     WSTAG545_PIECE1_CLASS = 847,
-    WSTAG545_MACHINE_PLACE = 1, // the stage task's place that keeps the machine
     WSTAG545_MACHINE_CLASS = 848,
     WSTAG545_PLAY = 858,   // the one-piece actor plays its animation
     WSTAG545_OPEN = 861,   // the machine's commands

@@ -157,10 +157,10 @@ task_object* stage_entry(task_object* parent) {
     return task;
 }
 
-void wstag_keep_until_left(task_object* object, int32_t place) {
+void wstag_keep_until_left(task_object* object) {
     task_object* stage = field_map_stage();
-    if (!object || !stage || place < 0 || place >= stage->places || field_place(stage, place)) return;
-    field_place(stage, place) = object;
+    if (!object || !stage || WSTAG_KEPT_PLACE >= stage->places || field_place(stage, WSTAG_KEPT_PLACE)) return;
+    field_place(stage, WSTAG_KEPT_PLACE) = object;
 }
 
 void stage_init() {

@@ -217,25 +217,21 @@ TEST_F(MenuShell, ASaveReplacesWhatTheGameCannotTakeWhoeverWroteFirst) {
     const std::string file = dir + "/settings.json";
     const std::string theirs =
         R"({"schema": 1, "video": {"scale": 99, "renderer": "vulkan2", "scaling": "stretch"}, "later": {"x": 1}})";
-    auto other_program_writes = [&] {
-        const pid_t other = fork();
-        ASSERT_GE(other, 0);
-        if (other == 0) _exit(kestrune::write_file_atomic(file, theirs, nullptr) ? 0 : 1);
-        int status = 0;
-        ASSERT_EQ(waitpid(other, &status, 0), other);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    };
     std::vector<std::string> ends;
     for (const bool before_the_menu : {true, false}) {
         SCOPED_TRACE(before_the_menu ? "written before the menu was set up" : "written while the menu is shown");
         std::ofstream(file) << "{\"schema\": 1}\n";
         port_settings_load(file.c_str());
-        if (before_the_menu) other_program_writes();
+        if (before_the_menu) {
+            ASSERT_TRUE(write_from_another_process(file, theirs));
+        }
         init();
         StderrLog log;
         menu_set_open(1);
         pass();
-        if (!before_the_menu) other_program_writes();
+        if (!before_the_menu) {
+            ASSERT_TRUE(write_from_another_process(file, theirs));
+        }
         m.pages.file.settings.audio.mute = true;  // as the tab's checkbox changes it
         m.pages.changed = true;
         menu_set_open(0);

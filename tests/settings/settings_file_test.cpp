@@ -468,14 +468,6 @@ TEST(SettingsFile, ASaveTakesTheFileAsALoadReadsItWhicheverCameFirst) {
     const std::string theirs =
         R"({"schema": 1, "video": {"scale": 99, "renderer": "vulkan2", "scaling": "stretch"}, )"
         R"("input": {"keyboard": {"up": "NoSuchKey"}, "player2": "third"}, "later": {"x": 1}})";
-    auto other_program_writes = [&](const std::string& path) {
-        const pid_t other = fork();
-        ASSERT_GE(other, 0);
-        if (other == 0) _exit(write_file_atomic(path, theirs, nullptr) ? 0 : 1);
-        int status = 0;
-        ASSERT_EQ(waitpid(other, &status, 0), other);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    };
     const std::vector<std::string> warnings = {
         "video.scale: expected a whole number from 1 to 16; using 2",
         "video.renderer: expected \"software\" or \"gpu\"; using \"software\"",
@@ -498,10 +490,14 @@ TEST(SettingsFile, ASaveTakesTheFileAsALoadReadsItWhicheverCameFirst) {
         const std::string dir = make_scratch_dir();
         const std::string path = path_join(dir, "settings.json");
         write(path, "{\"schema\": 1}");
-        if (order.when == BEFORE_THE_LOAD) other_program_writes(path);
+        if (order.when == BEFORE_THE_LOAD) {
+            ASSERT_TRUE(write_from_another_process(path, theirs));
+        }
         SettingsFile file;
         file.load(dir);
-        if (order.when != BEFORE_THE_LOAD) other_program_writes(path);
+        if (order.when != BEFORE_THE_LOAD) {
+            ASSERT_TRUE(write_from_another_process(path, theirs));
+        }
         if (order.when == BEFORE_A_FRAME_TAKES_IT) {
             ASSERT_TRUE(file.take_other_save());
         }

@@ -39,6 +39,10 @@ png_pixels launcher_frame_picture(App& app, const std::string& path);
 
 // Pixels of exactly this colour (0xRRGGBB) in a picture the window wrote, from row first_row down.
 int launcher_picture_count(const png_pixels& picture, uint32_t rgb, int32_t first_row = 0);
+// The same in the status bar, the picture's last 30 rows.
+inline int launcher_status_bar_count(const png_pixels& picture, uint32_t rgb) {
+    return launcher_picture_count(picture, rgb, picture.height - 30);
+}
 
 // A rectangle of a picture in pixels, from left and top up to right and bottom (not included).
 struct PictureRect {

@@ -452,6 +452,19 @@ bool remount_tmpfs(const std::string& dir, bool read_only) {
     return mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | (read_only ? MS_RDONLY : 0), nullptr) == 0;
 }
 
+bool write_from_another_process(const std::string& path, const std::string& text) {
+    fflush(nullptr);
+    const pid_t other = fork();
+    if (other < 0) return false;
+    if (other == 0) {
+        const std::string beside = path + ".other";
+        std::ofstream(beside, std::ios::binary) << text;
+        _exit(rename(beside.c_str(), path.c_str()) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return waitpid(other, &status, 0) == other && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 held_folder_lock::held_folder_lock(const std::string& dir) {
     const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {

@@ -147,6 +147,10 @@ private:
 // its missing memory card 1 at card there.
 std::string card_folder_waiting_line(const std::string& card, const std::string& dir);
 
+// Writes text at path as another program saving the file does it: from a process of its own,
+// whole (beside it, then renamed over it). False when that failed.
+bool write_from_another_process(const std::string& path, const std::string& text);
+
 // The names in a folder that do not begin with a dot, sorted; none when it cannot be read.
 std::vector<std::string> names_in_folder(const std::string& dir);
 

@@ -670,9 +670,8 @@ TEST_F(AppWindow, ASaveThatWaitsForAnotherProgramsLockLeavesTheFramesGoing) {
     constexpr int WAITING_FRAMES = 10;  // a frame that waited would have waited out the 5 seconds
     for (int f = 0; f < WAITING_FRAMES; f++) app.frame(nullptr);
     png_pixels waiting = launcher_frame_picture(app, folder + "/save-waiting.png");
-    const int32_t foot = waiting.height - 30;
-    EXPECT_GT(launcher_picture_count(waiting, UI_ACCENT, foot), 100) << folder;
-    EXPECT_EQ(launcher_picture_count(waiting, UI_WARNING, foot), 0) << "not refused: " << folder;
+    EXPECT_GT(launcher_status_bar_count(waiting, UI_ACCENT), 100) << folder;
+    EXPECT_EQ(launcher_status_bar_count(waiting, UI_WARNING), 0) << "not refused: " << folder;
     png_pixels_free(&waiting);
     EXPECT_TRUE(app.busy()) << "the loop wakes to try again";
     EXPECT_EQ(read_text(file), "{\"schema\": 1}");
@@ -685,7 +684,7 @@ TEST_F(AppWindow, ASaveThatWaitsForAnotherProgramsLockLeavesTheFramesGoing) {
     EXPECT_NE(read_text(file).find("\"mute\": true"), std::string::npos) << read_text(file);
     EXPECT_FALSE(app.busy());
     png_pixels saved = launcher_frame_picture(app, folder + "/save-done.png");
-    EXPECT_EQ(launcher_picture_count(saved, UI_ACCENT, foot), 0) << folder;
+    EXPECT_EQ(launcher_status_bar_count(saved, UI_ACCENT), 0) << folder;
     png_pixels_free(&saved);
 }
 
@@ -755,9 +754,8 @@ TEST_F(AppWindow, ACloseWaitsForAnotherProgramsLockWithTheFramesGoingThenEnds) {
     key_press(app, SDLK_PAGEDOWN, SDL_KMOD_CTRL);
     EXPECT_EQ(app.page, PAGE_SETTINGS) << "a closing window takes no input";
     png_pixels waiting = launcher_frame_picture(app, folder + "/close-waiting.png");
-    const int32_t foot = waiting.height - 30;
-    EXPECT_GT(launcher_picture_count(waiting, UI_ACCENT, foot), 100) << folder;
-    EXPECT_EQ(launcher_picture_count(waiting, UI_WARNING, foot), 0) << "not refused: " << folder;
+    EXPECT_GT(launcher_status_bar_count(waiting, UI_ACCENT), 100) << folder;
+    EXPECT_EQ(launcher_status_bar_count(waiting, UI_WARNING), 0) << "not refused: " << folder;
     png_pixels_free(&waiting);
     EXPECT_FALSE(app.quit);
     EXPECT_TRUE(app.busy()) << "the loop wakes to try again";

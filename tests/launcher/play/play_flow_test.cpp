@@ -411,8 +411,7 @@ TEST_F(PlayWindow, PlayWaitsForAnotherProgramsLockWithTheFramesGoingThenStartsTh
     app->frame(nullptr);
     const std::string folder = make_scratch_dir();
     png_pixels waiting = launcher_frame_picture(*app, folder + "/play-waiting.png");
-    const int32_t foot = waiting.height - 30;
-    EXPECT_GT(launcher_picture_count(waiting, UI_ACCENT, foot), 100) << "the status bar says so: " << folder;
+    EXPECT_GT(launcher_status_bar_count(waiting, UI_ACCENT), 100) << "the status bar says so: " << folder;
     EXPECT_EQ(launcher_picture_count(waiting, UI_WARNING), 0) << "nothing refused: " << folder;
     png_pixels_free(&waiting);
     EXPECT_EQ(play_block(app->play, app->disc_state(), app->settings_file->state, true), PLAY_SAVING);
@@ -465,7 +464,7 @@ TEST_F(PlayWindow, PlayHeldPastTheWaitIsRefusedInRedAndStartsNothing) {
     png_pixels refused = launcher_frame_picture(*app, folder + "/play-refused.png");
     EXPECT_GT(launcher_colour_extent(refused, UI_WARNING, launcher_page_view()).count, 500)
         << "the reason on the page: " << folder;
-    EXPECT_GT(launcher_picture_count(refused, UI_WARNING, refused.height - 30), 100)
+    EXPECT_GT(launcher_status_bar_count(refused, UI_WARNING), 100)
         << "the refusal in the status bar: " << folder;
     png_pixels_free(&refused);
 }

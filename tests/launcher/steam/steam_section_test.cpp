@@ -290,8 +290,7 @@ TEST_F(SteamSectionApp, AnAddWhoseSaveWaitsForAnotherProgramsLockEndsWithTheSave
     app->frame(nullptr);
     const std::string folder = make_scratch_dir();
     png_pixels waiting = launcher_frame_picture(*app, folder + "/steam-waiting.png");
-    const int32_t foot = waiting.height - 30;
-    EXPECT_GT(launcher_picture_count(waiting, UI_ACCENT, foot), 100) << "the status bar says so: " << folder;
+    EXPECT_GT(launcher_status_bar_count(waiting, UI_ACCENT), 100) << "the status bar says so: " << folder;
     png_pixels_free(&waiting);
     EXPECT_EQ(s.status, "");
     const uint32_t appid = steam_appid(world.e1, "Quillmoor");
