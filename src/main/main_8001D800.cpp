@@ -113,16 +113,17 @@ bool is_image(const uint8_t* entry) {
 // file has no entry 0.
 const uint8_t* font_images(uint8_t* file) {
     const uint8_t* first = cdload_module.cdload_buffer_entry(MESSAGE_FONT_FILE << 16, file);
-    const uint8_t* images = first;
-    const char* shape = "message: file %d: entry 0 is a file of images: its entries are the font's images";
-    if (!first || first == file) {
-        images = nullptr;
-        shape = "message: file %d has no entry 0: no font uploaded";
-    } else if (is_image(first)) {
-        images = file;
-        shape = "message: file %d: entry 0 is an image: the file's own entries are the font's images";
+    const uint8_t* images = !first || first == file ? nullptr : is_image(first) ? file : first;
+    if (!font_shape_logged) {
+        if (!images)
+            port_log("message: file %d has no entry 0: no font uploaded", MESSAGE_FONT_FILE);
+        else if (images == file)
+            port_log("message: file %d: entry 0 is an image: the file's own entries are the font's images",
+                     MESSAGE_FONT_FILE);
+        else
+            port_log("message: file %d: entry 0 is a file of images: its entries are the font's images",
+                     MESSAGE_FONT_FILE);
     }
-    if (!font_shape_logged) port_log(shape, MESSAGE_FONT_FILE);
     font_shape_logged = 1;
     return images;
 }

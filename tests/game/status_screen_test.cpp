@@ -2191,10 +2191,6 @@ TEST_F(StatusScreen, TheSkillPagesMenuAndListOpenAgainWhereTheyWere) {
     EXPECT_EQ(screen_text_at(run.h, k, STATUS_SKILL_PLACE_MENU), "L58") << "which is the active one";
 }
 
-}} // namespace
-
-namespace { namespace QLM_UNIT {
-
 // What a picture shows of the party row r: its portrait whole (the pixel by its top-left corner,
 // reached only once the portrait's scaling has ended), anything of the portrait or the row's
 // right frame, and its name (creature n's name is glyph 6 + 2n, one pixel right of the window).
