@@ -271,6 +271,7 @@ TEST_F(FieldEvents, ScriptObjectsAreCreatedInTheFirstFreePlaceAndHandled) {
         bool exists;      // the object exists before the command
         int32_t place;    // where it is created; -1: nowhere
         int32_t calls;    // of the handler
+        bool stage = false; // the map's stage task runs (holding other objects)
     } cases[] = {
         {"created in place 4", 801, 0, true, false, false, 4, 1},
         {"created in the first free place", 801, 3, true, false, false, 7, 1},
@@ -280,6 +281,8 @@ TEST_F(FieldEvents, ScriptObjectsAreCreatedInTheFirstFreePlaceAndHandled) {
         {"no constructor and no object: nothing", 802, 0, false, false, false, -1, 0},
         {"a constructor that fails: no handler", 801, 0, true, true, false, 4, 0},
         {"an id without a record: nothing", 899, 0, true, false, false, -1, 0},
+        {"created in place 4 beside the map's stage task, which keeps only its own", 801, 0, true, false, false, 4, 1,
+         true},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -298,6 +301,11 @@ TEST_F(FieldEvents, ScriptObjectsAreCreatedInTheFirstFreePlaceAndHandled) {
         use_events();
         field_event* ev = start(EVENT_ID);
         for (int32_t n = 0; n < c.taken; n++) field_place(&ev->task, 4 + n) = field_owner_new(0);
+        if (c.stage) {
+            task_object* stage = field_owner_new(3);
+            field_place(stage, 1) = field_owner_new(0);
+            field_place(&main->task, FIELD_PLACE_STAGE) = stage;
+        }
         battle_run_frames(owner, 2);
         for (int32_t place = 4; place < 14; place++) {
             bool created = place == c.place && !c.fails;

@@ -645,7 +645,8 @@ std::string card2_folder_waiting_line(const std::string& card, const std::string
 // a card between the two (the test, while the game waits for the lock of its second card's
 // folder) gains nothing: each output is held against the files the run reads or keeps once it is
 // opened, and none is emptied before all are held, so that an earlier run's log opened before
-// the one refused stays too. So is one on a texture pack's image, which only the opening knows.
+// the one refused stays too. So is one on a texture pack's image, which only the opening knows,
+// and one whose folder went away meanwhile, with its own reason.
 TEST(Outputs, APathMadeALinkToAKeptFileAfterItsCheckIsRefusedAtItsOpening) {
     const std::string dir = make_scratch_dir(), held = make_scratch_dir(), crash_dir = make_scratch_dir();
     const std::string card = dir + "/card.mcd", out = dir + "/out", card2 = held + "/card2.mcd";
@@ -658,7 +659,8 @@ TEST(Outputs, APathMadeALinkToAKeptFileAfterItsCheckIsRefusedAtItsOpening) {
     std::ofstream(pack + "/mod.json") << "{\"schema\": 1, \"id\": \"pack\", \"kind\": \"data\", \"textures\": {}}\n";
     write_bytes(image, 600);
     const std::vector<uint8_t> image_before = read_file_bytes(image);
-    enum swap : int { NONE, LINK, HARD_LINK };
+    const std::string gone = make_scratch_dir();
+    enum swap : int { NONE, LINK, HARD_LINK, FOLDER_REMOVED };
     const struct {
         const char* shows;
         std::vector<std::string> args;
@@ -673,6 +675,8 @@ TEST(Outputs, APathMadeALinkToAKeptFileAfterItsCheckIsRefusedAtItsOpening) {
          {"--log", log, "--texture-pack", pack, "--spu-trace", image}, NONE,
          "port: --spu-trace " + image + " and " + image +
              " (a texture pack's image) name one file: give --spu-trace another path"},
+        {"the SPU trace's folder removed, after the frame log", {"--log", log, "--spu-trace", gone + "/spu.trace"},
+         FOLDER_REMOVED, "port: --spu-trace " + gone + "/spu.trace: cannot write it: its folder does not exist"},
     };
     const auto before = digests_in(dir);
     for (const auto& r : rows) {
@@ -684,7 +688,9 @@ TEST(Outputs, APathMadeALinkToAKeptFileAfterItsCheckIsRefusedAtItsOpening) {
         debugged_program p(QLM_GAME_BINARY, args, {});
         ASSERT_TRUE(p.shows_while_running(card2_folder_waiting_line(card2, held))) << p.log();
         const std::string swapped = out + ".new";
-        if (r.made != NONE) {
+        if (r.made == FOLDER_REMOVED) {
+            ASSERT_EQ(rmdir(gone.c_str()), 0);
+        } else if (r.made != NONE) {
             ASSERT_EQ(r.made == LINK ? symlink(card.c_str(), swapped.c_str()) : link(card.c_str(), swapped.c_str()), 0);
             ASSERT_EQ(rename(swapped.c_str(), out.c_str()), 0);
         }

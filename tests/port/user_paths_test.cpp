@@ -3,7 +3,9 @@
 // that says so and the status of that mistake, at once, never a hang.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -211,11 +213,28 @@ TEST_F(UserPaths, AnOutputThatCannotBeWrittenIsRefusedBeforeTheDisc) {
                     "port: screenshot: cannot write " + dir + "/none/a.ppm: its folder does not exist"});
     EXPECT_EQ(names_in_folder(folder), std::vector<std::string>{}) << "none of them, nor their temporary files";
     // The crash reports' folder, which a fatal error would write in, is a bad option too.
-    const program_run crash_dir = expect_refused(
-        {"a crash folder that is a file", {"--crash-dir", read_only, "--disc", disc_fifo}, 64,
-         "port: --crash-dir " + read_only + ": a file, not a folder: give the folder for the crash reports"});
-    EXPECT_EQ(crash_dir.err.find("disc:"), std::string::npos) << "the disc is not read\n" << crash_dir.err;
-    EXPECT_EQ(count_lines_containing(crash_dir.err, "port: crash report: "), 0) << crash_dir.err;
+    const std::string socket_path = dir + "/sock";
+    const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "%s", socket_path.c_str());
+    ASSERT_EQ(bind(listener, (const sockaddr*)&address, sizeof address), 0);
+    const struct {
+        const char* shows;
+        std::string path, kind;
+    } crash_dirs[] = {
+        {"a crash folder that is a file", read_only, "a file"},
+        {"a crash folder that is a FIFO", fifo, "a FIFO (a named pipe)"},
+        {"a crash folder that is a socket", socket_path, "a socket"},
+    };
+    for (const auto& c : crash_dirs) {
+        const program_run crash_dir = expect_refused(
+            {c.shows, {"--crash-dir", c.path, "--disc", disc_fifo}, 64,
+             "port: --crash-dir " + c.path + ": " + c.kind + ", not a folder: give the folder for the crash reports"});
+        EXPECT_EQ(crash_dir.err.find("disc:"), std::string::npos) << "the disc is not read\n" << crash_dir.err;
+        EXPECT_EQ(count_lines_containing(crash_dir.err, "port: crash report: "), 0) << crash_dir.err;
+    }
+    close(listener);
     // A device takes the lines as a terminal would.
     program_run run = run_program_within(HANG_SECONDS, QLM_GAME_BINARY, {"--log", "/dev/null", "--max-frames", "2"});
     EXPECT_FALSE(run.hung) << run.err;

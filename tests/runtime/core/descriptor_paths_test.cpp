@@ -18,6 +18,8 @@ TEST(DescriptorPaths, APathNamesADescriptorOfThisProcessWhereverItsLinksLead) {
     ASSERT_EQ(symlink("/dev/stderr", (dir + "/err").c_str()), 0);
     ASSERT_EQ(symlink("err", (dir + "/to-err").c_str()), 0);
     ASSERT_EQ(symlink("/dev/fd", (dir + "/fds").c_str()), 0);
+    ASSERT_EQ(symlink("loop-b", (dir + "/loop-a").c_str()), 0);
+    ASSERT_EQ(symlink("loop-a", (dir + "/loop-b").c_str()), 0);
     std::ofstream(dir + "/file") << "a file";
     const struct {
         const char* shows;
@@ -39,6 +41,7 @@ TEST(DescriptorPaths, APathNamesADescriptorOfThisProcessWhereverItsLinksLead) {
         {"the folder itself", "/dev/fd", -1},
         {"a file", dir + "/file", -1},
         {"a file not made yet", dir + "/3", -1},
+        {"links in a loop, followed no further than the kernel would", dir + "/loop-a", -1},
     };
     for (const auto& r : rows) EXPECT_EQ(descriptor_named(r.path.c_str()), r.fd) << r.shows << ": " << r.path;
 }
