@@ -135,9 +135,7 @@ void refused_play_screen(SDL_Window* window, App& app, const std::string& screen
     selftest_run_until(app, [&] { return !app.play.probe.running(); }, kGameFrames);
     selftest_two_frames(app);
     app.frame(path_join(screens, "5c-Play-refused.png").c_str());
-    selftest_key_down(window, SDL_SCANCODE_V, SDL_KMOD_NONE);
-    selftest_pump_frame(app);
-    selftest_key_up(window, SDL_SCANCODE_V, SDL_KMOD_NONE);
+    selftest_press_key(app, SDL_SCANCODE_V, SDL_KMOD_NONE);
     selftest_run_frames(app);
     selftest_check(app.page == PAGE_PLAY && !app.pages.capture.active &&
                        app.settings_file->settings.keyboard_binding("cross") == InputList{"X"},

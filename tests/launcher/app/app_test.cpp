@@ -643,29 +643,34 @@ TEST(AppSettings, ShowWhatAnotherProgramSaved) {
     EXPECT_TRUE(back.settings.audio.mute);
 }
 
-// The App on the Settings page after its first frames; then, while another program holds the
-// settings folder's lock (other), a change of the mute setting as the page's checkbox makes it.
-// False when the other program could not take the lock.
-bool change_while_another_holds_the_lock(App& app, const SettingsDir& dir, std::optional<LockHoldingProcess>& other) {
-    app.page = PAGE_SETTINGS;
-    for (int f = 0; f < FRAMES; f++) app.frame(nullptr);
-    other.emplace(dir.dir);
-    app.settings_file->settings.audio.mute = true;
-    app.pages.changed = true;
-    return other->held();
-}
+// A settings folder of {"schema": 1} and its App on the Settings page after its first frames,
+// with a change of the mute setting (as the page's checkbox makes it) made while another program
+// holds the folder's lock: held() tells whether the other program took it.
+struct ChangeUnderAnothersLock {
+    SettingsDir dir = settings_dir_with("{\"schema\": 1}");
+    std::string file = path_join(dir.dir, "settings.json");
+    App app;
+    std::optional<LockHoldingProcess> other;
+
+    explicit ChangeUnderAnothersLock(LauncherWindow& w) : app(w.window, w.renderer, dir, quiet_options()) {
+        app.page = PAGE_SETTINGS;
+        for (int f = 0; f < FRAMES; f++) app.frame(nullptr);
+        other.emplace(dir.dir);
+        app.settings_file->settings.audio.mute = true;
+        app.pages.changed = true;
+    }
+    bool held() const { return other->held(); }
+};
 
 // A change saved while another program holds the lock of the settings folder: the frames go
 // on, each trying the save again without waiting, and the status bar says in orange that the
 // save waits (a picture to look at), while the log says it once. Once the other lets go, the
 // next frame saves the change, and the line says where the settings are again.
 TEST_F(AppWindow, ASaveThatWaitsForAnotherProgramsLockLeavesTheFramesGoing) {
-    const SettingsDir dir = settings_dir_with("{\"schema\": 1}");
-    const std::string file = path_join(dir.dir, "settings.json");
+    ChangeUnderAnothersLock c(w);
+    ASSERT_TRUE(c.held());
+    App& app = c.app;
     const std::string folder = make_scratch_dir();
-    App app(w.window, w.renderer, dir, quiet_options());
-    std::optional<LockHoldingProcess> other;
-    ASSERT_TRUE(change_while_another_holds_the_lock(app, dir, other));
     testing::internal::CaptureStderr();
     constexpr int WAITING_FRAMES = 10;  // a frame that waited would have waited out the 5 seconds
     for (int f = 0; f < WAITING_FRAMES; f++) app.frame(nullptr);
@@ -674,14 +679,14 @@ TEST_F(AppWindow, ASaveThatWaitsForAnotherProgramsLockLeavesTheFramesGoing) {
     EXPECT_EQ(launcher_status_bar_count(waiting, UI_WARNING), 0) << "not refused: " << folder;
     png_pixels_free(&waiting);
     EXPECT_TRUE(app.busy()) << "the loop wakes to try again";
-    EXPECT_EQ(read_text(file), "{\"schema\": 1}");
+    EXPECT_EQ(read_text(c.file), "{\"schema\": 1}");
 
-    other->let_go();
+    c.other->let_go();
     app.frame(nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "launcher: settings: " + file + ": waiting up to 5 seconds for the lock of its folder " + dir.dir +
+              "launcher: settings: " + c.file + ": waiting up to 5 seconds for the lock of its folder " + c.dir.dir +
                   ", which another program holds, to save it\n");
-    EXPECT_NE(read_text(file).find("\"mute\": true"), std::string::npos) << read_text(file);
+    EXPECT_NE(read_text(c.file).find("\"mute\": true"), std::string::npos) << read_text(c.file);
     EXPECT_FALSE(app.busy());
     png_pixels saved = launcher_frame_picture(app, folder + "/save-done.png");
     EXPECT_EQ(launcher_status_bar_count(saved, UI_ACCENT), 0) << folder;
@@ -741,12 +746,10 @@ SDL_Event close_request(SDL_Window* window) {
 // takes no more input (a page key turns no page); the launcher ends in the frame after the
 // other lets go, with the change saved.
 TEST_F(AppWindow, ACloseWaitsForAnotherProgramsLockWithTheFramesGoingThenEnds) {
-    const SettingsDir dir = settings_dir_with("{\"schema\": 1}");
-    const std::string file = path_join(dir.dir, "settings.json");
+    ChangeUnderAnothersLock c(w);
+    ASSERT_TRUE(c.held());
+    App& app = c.app;
     const std::string folder = make_scratch_dir();
-    App app(w.window, w.renderer, dir, quiet_options());
-    std::optional<LockHoldingProcess> other;
-    ASSERT_TRUE(change_while_another_holds_the_lock(app, dir, other));
     testing::internal::CaptureStderr();
     app.frame(nullptr);  // the frame's save meets the lock
     app.handle_event(close_request(w.window));
@@ -759,16 +762,16 @@ TEST_F(AppWindow, ACloseWaitsForAnotherProgramsLockWithTheFramesGoingThenEnds) {
     png_pixels_free(&waiting);
     EXPECT_FALSE(app.quit);
     EXPECT_TRUE(app.busy()) << "the loop wakes to try again";
-    EXPECT_EQ(read_text(file), "{\"schema\": 1}");
+    EXPECT_EQ(read_text(c.file), "{\"schema\": 1}");
 
-    other->let_go();
+    c.other->let_go();
     app.frame(nullptr);
     EXPECT_TRUE(app.quit);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "launcher: settings: " + file + ": waiting up to 5 seconds for the lock of its folder " + dir.dir +
+              "launcher: settings: " + c.file + ": waiting up to 5 seconds for the lock of its folder " + c.dir.dir +
                   ", which another program holds, to save it\n")
         << "no refusal";
-    EXPECT_NE(read_text(file).find("\"mute\": true"), std::string::npos) << read_text(file);
+    EXPECT_NE(read_text(c.file).find("\"mute\": true"), std::string::npos) << read_text(c.file);
 }
 
 // A save refused when the launcher closes (here a folder is where settings.json would be) is
